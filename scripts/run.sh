@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and starts Marvolanto. Without a display it starts the
+# program on a virtual one (Xvfb) and says so.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+scripts/build.sh
+
+program=build/bin/Marvolanto
+if [ -n "${DISPLAY:-}" ]; then
+    exec "$program"
+fi
+echo "No display: starting Marvolanto on a virtual X display (Xvfb); it runs until stopped (Ctrl+C)."
+exec xvfb-run -a -s "-screen 0 1920x1080x24" "$program"
