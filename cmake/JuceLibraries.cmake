@@ -15,7 +15,8 @@ endif()
 
 pkg_check_modules(MARVOLANTO_ALSA REQUIRED IMPORTED_TARGET alsa)
 pkg_check_modules(MARVOLANTO_CURL REQUIRED IMPORTED_TARGET libcurl)
-pkg_check_modules(MARVOLANTO_GFX REQUIRED IMPORTED_TARGET freetype2 libpng libjpeg zlib)
+pkg_check_modules(MARVOLANTO_ZLIB REQUIRED IMPORTED_TARGET zlib)
+pkg_check_modules(MARVOLANTO_GFX REQUIRED IMPORTED_TARGET freetype2 libpng libjpeg)
 
 function(marvolanto_juce_module_library target)
     cmake_parse_arguments(ARG "" "" "MODULES;DEFINITIONS" ${ARGN})
@@ -54,7 +55,7 @@ marvolanto_juce_module_library(marvolanto_juce_engine
     MODULES juce_core juce_events juce_audio_basics juce_audio_devices
     DEFINITIONS ${MARVOLANTO_JUCE_DEFINITIONS})
 target_link_libraries(marvolanto_juce_engine PUBLIC
-    PkgConfig::MARVOLANTO_ALSA PkgConfig::MARVOLANTO_CURL Threads::Threads ${CMAKE_DL_LIBS} rt)
+    PkgConfig::MARVOLANTO_ALSA PkgConfig::MARVOLANTO_CURL PkgConfig::MARVOLANTO_ZLIB Threads::Threads ${CMAKE_DL_LIBS} rt)
 
 if(NOT MARVOLANTO_ENGINE_ONLY)
     marvolanto_juce_module_library(marvolanto_juce_ui

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "bmidi/bmidilib2.h"
+
+#include <string>
+
+/** The port library, bound at run time by file name. The program starts without it, and the
+    port bank can tell "library missing" from the other failures. The presence test and the
+    binding are made once per file name and remembered for the rest of the process. */
+struct BmidiLibrary
+{
+    decltype(&BMIDI_IsBusInstalled) isBusInstalled = nullptr;
+    decltype(&BMIDI_GetPortIndexByName) getPortIndexByName = nullptr;
+    decltype(&BMIDI_AddPort) addPort = nullptr;
+    decltype(&BMIDI_Connect) connect = nullptr;
+    decltype(&BMIDI_Send) send = nullptr;
+    decltype(&BMIDI_Disconnect) disconnect = nullptr;
+    decltype(&BMIDI_RemovePort) removePort = nullptr;
+    decltype(&BMIDI_GetPortCount) getPortCount = nullptr;
+    decltype(&BMIDI_GetPortInfo) getPortInfo = nullptr;
+    decltype(&BMIDI_GetVersion) getVersion = nullptr;
+    decltype(&BMIDI_AppListPorts) appListPorts = nullptr;
+    decltype(&BMIDI_AppOpenReader) appOpenReader = nullptr;
+    decltype(&BMIDI_AppOpenWriter) appOpenWriter = nullptr;
+    decltype(&BMIDI_AppWrite) appWrite = nullptr;
+    decltype(&BMIDI_AppClose) appClose = nullptr;
+
+    static constexpr const char* defaultFileName = "libbmidilib2.so";
+
+    /** The presence test: loads the library, asks its version once and releases it. */
+    static bool isPresent(const std::string& fileName = defaultFileName);
+
+    /** The bound library, or null when it is absent or lacks a call. */
+    static const BmidiLibrary* get(const std::string& fileName = defaultFileName);
+};

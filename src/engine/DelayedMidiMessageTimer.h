@@ -1,0 +1,84 @@
+#pragma once
+
+#include "engine/EngineClock.h"
+#include "engine/MillisecondTicker.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+/** The one queue every message the engine plays passes through: it holds each message for a
+    number of 1 ms ticks and then hands it, with its target, to the owner that queued it.
+
+    The process-wide instance runs its own tick thread, which sleeps while the queue is empty.
+    A test builds its own instance without a thread and calls hiResTimerCallback() to step time.
+    The callbacks run on the tick thread with the lock held; they may queue again from there,
+    which is why the lock is re-entrant. */
+class DelayedMidiMessageTimer : public juce::DeletedAtShutdown
+{
+public:
+    /** Receives a due message and its target (row or port). */
+    using Callback = std::function<void(const juce::MidiMessage&, int&)>;
+
+    explicit DelayedMidiMessageTimer(EngineClock clock = EngineClock::ownThread);
+    ~DelayedMidiMessageTimer() override;
+
+    /** The process-wide queue, created with its tick thread on first use. */
+    static DelayedMidiMessageTimer& getInstance();
+
+    /** Delay in ticks; -1 means "together with the first note-on already waiting". */
+    void addMessage(const juce::MidiMessage& message, int target, int delay, juce::int64 ownerId);
+
+    /** Registers under ownerId; an id already taken is replaced by a fresh one, written back. */
+    void registerCallback(juce::int64& ownerId, Callback function);
+
+    /** Messages already queued for that owner stay queued and are reported when due. */
+    void removeCallback(juce::int64 ownerId);
+
+    /** One tick: every message whose delay runs out leaves, in queue order. */
+    void hiResTimerCallback();
+
+    /** Held while callbacks run. Code that runs a row's plug-in chain outside a tick takes it
+        before the chain's lock, so the two are always taken in the same order. */
+    const juce::CriticalSection& getLock() const noexcept { return lock; }
+
+    int getNumWaiting() const;
+
+private:
+    struct Entry
+    {
+        juce::MidiMessage message;
+        juce::int64 ownerId = 0;
+        int target = 0;
+        int delay = 0;
+    };
+
+    struct Registration
+    {
+        juce::int64 id = 0;
+        std::shared_ptr<Callback> function;
+    };
+
+    int delayOfFirstWaitingNoteOn() const;
+    void deliver(Entry& entry);
+
+    juce::CriticalSection lock;
+    // While a tick runs, the queue is entries[0, kept) followed by entries[next, end): the
+    // entries between have left during this tick.
+    std::vector<Entry> entries;
+    bool ticking = false;
+    size_t kept = 0;
+    size_t next = 0;
+
+    std::vector<Registration> callbacks;
+    std::unique_ptr<juce::Random> idRandom;
+
+    std::unique_ptr<MillisecondTicker> ticker;
+
+    static std::atomic<DelayedMidiMessageTimer*> instance;
+
+    JUCE_DECLARE_NON_COPYABLE(DelayedMidiMessageTimer)
+};

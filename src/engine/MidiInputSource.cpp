@@ -1,0 +1,125 @@
+#include "engine/MidiInputSource.h"
+
+#include <alsa/asoundlib.h>
+
+namespace
+{
+class DeviceInput final : public MidiInputSource
+{
+public:
+    explicit DeviceInput(std::unique_ptr<juce::MidiInput> d)
+        : device(std::move(d))
+    {
+    }
+    ~DeviceInput() override { stop(); }
+
+    juce::String getName() const override { return device->getName(); }
+    void stop() override { device->stop(); }
+
+private:
+    std::unique_ptr<juce::MidiInput> device;
+};
+
+class BusInput final : public MidiInputSource
+{
+public:
+    BusInput(juce::String n, const BmidiLibrary& l, Handler h)
+        : name(std::move(n))
+        , library(l)
+        , handler(std::move(h))
+    {
+    }
+    ~BusInput() override { stop(); }
+
+    bool start()
+    {
+        int error = 0;
+        connection = library.appOpenReader(name.toRawUTF8(), &BusInput::receive, this, &error);
+        return connection != nullptr;
+    }
+
+    juce::String getName() const override { return name; }
+
+    void stop() override
+    {
+        if (connection != nullptr)
+            library.appClose(std::exchange(connection, nullptr));
+    }
+
+private:
+    static void receive(const unsigned char* bytes, int32_t count, void* user)
+    {
+        auto* self = static_cast<BusInput*>(user);
+        if (count > 0 && self->handler)
+            self->handler(juce::MidiMessage(bytes, (int)count, 0.0));
+    }
+
+    const juce::String name;
+    const BmidiLibrary& library;
+    const Handler handler;
+    BMIDI_AppConnection* connection = nullptr;
+};
+
+void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+void visitPort(const char*, int, const char* portName, void* user)
+{
+    static_cast<juce::Array<MidiInputSource::Available>*>(user)->add({juce::String::fromUTF8(portName), {}});
+}
+} // namespace
+
+juce::Array<MidiInputSource::Available> MidiInputSource::listAvailable(bool includeSystemDevices,
+                                                                       const BmidiLibrary* library)
+{
+    juce::Array<Available> result;
+
+    if (includeSystemDevices)
+    {
+        // Without sound hardware ALSA reports every failed open on stderr; the device list is
+        // simply empty then.
+        static const bool silenced = []
+        {
+            snd_lib_error_set_handler(&ignoreAlsaError);
+            return true;
+        }();
+        juce::ignoreUnused(silenced);
+
+        for (auto& device : juce::MidiInput::getAvailableDevices())
+            result.add({device.name, device.identifier});
+    }
+
+    if (library != nullptr)
+        library->appListPorts(&visitPort, &result);
+
+    return result;
+}
+
+std::unique_ptr<MidiInputSource> MidiInputSource::open(const Available& input,
+                                                       juce::MidiInputCallback& deviceCallback,
+                                                       const BmidiLibrary* library, Handler busHandler)
+{
+    if (input.deviceIdentifier.isEmpty())
+    {
+        if (library == nullptr)
+            return nullptr;
+
+        auto bus = std::make_unique<BusInput>(input.name, *library, std::move(busHandler));
+        if (!bus->start())
+            return nullptr;
+        return bus;
+    }
+
+    auto device = juce::MidiInput::openDevice(input.deviceIdentifier, &deviceCallback);
+    if (device == nullptr)
+        return nullptr;
+
+    try
+    {
+        device->start();
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
+    return std::make_unique<DeviceInput>(std::move(device));
+}

@@ -1,0 +1,89 @@
+#include "engine/PolySplitter.h"
+
+#include "engine/MidiRules.h"
+
+PolySplitter::PolySplitter(const RoutingModel& m, const EngineSettings& settings,
+                           DelayedMidiMessageTimer& queue, EngineClock clock)
+    : matrix(m)
+    , poly(m, settings, queue, clock)
+    , sender(settings, queue)
+{
+    auto forward = [this](const juce::MidiMessage& message, int row)
+    {
+        if (output)
+            output(message, row);
+    };
+    poly.output = forward;
+    sender.output = forward;
+}
+
+namespace
+{
+// Velocity of the note-offs a reset sends, as the PolyObject's reset does.
+constexpr juce::uint8 releaseVelocity = 89;
+} // namespace
+
+void PolySplitter::sendToSplit(const juce::MidiMessage& message, int column)
+{
+    sender.send(message, followers, matrix.getActiveRows(column));
+}
+
+void PolySplitter::reset()
+{
+    {
+        const juce::ScopedLock sl(lock);
+        splitNotes.releaseAll([this](int note, int column)
+                              { sendToSplit(juce::MidiMessage::noteOff(1, note, releaseVelocity), column); });
+    }
+    poly.reset();
+}
+
+void PolySplitter::dispatch(const juce::MidiMessage& message)
+{
+    if (MidiRules::isNoteMessage(message))
+    {
+        const juce::ScopedLock sl(lock);
+        const int note = message.getNoteNumber();
+
+        if (MidiRules::isNoteOff(message))
+        {
+            const int column = splitNotes.takeNoteOff(note);
+            if (column != -1)
+                sendToSplit(message, column);
+            else
+                poly.addNoteEvent(message);
+            return;
+        }
+
+        // Unlike one voice, the start note itself belongs to Low and the end note to Mel.
+        const auto [start, end] = matrix.getPolyRange();
+        const int lo = start + 1;
+        const int hi = std::max(lo, end);
+
+        if (note < lo && matrix.isLowerSplitActive())
+        {
+            splitNotes.noteOn(note, RoutingModel::lowColumn);
+            sendToSplit(message, RoutingModel::lowColumn);
+        }
+        else if (note >= hi && matrix.isUpperSplitActive())
+        {
+            splitNotes.noteOn(note, RoutingModel::melColumn);
+            sendToSplit(message, RoutingModel::melColumn);
+        }
+        else
+        {
+            poly.addNoteEvent(message);
+        }
+        return;
+    }
+
+    if (MidiRules::isVoiceWideMessage(message))
+    {
+        for (int v = 0; v < matrix.getNumVoices(); ++v)
+            sender.send(message, followers, matrix.getOutputsForVoice(v));
+        if (matrix.isLowerSplitActive())
+            sendToSplit(message, RoutingModel::lowColumn);
+        if (matrix.isUpperSplitActive())
+            sendToSplit(message, RoutingModel::melColumn);
+    }
+}

@@ -1,0 +1,158 @@
+#include "engine/VoiceSender.h"
+
+#include <algorithm>
+
+namespace
+{
+constexpr int maxHumanizedDelay = 250;
+constexpr double velocitySpread = 0.6;
+// A varied note ends 5 ms after its note-on's own delay, so it is never shorter than played.
+constexpr int noteOffExtraDelay = 5;
+// A note-off whose note-on was not varied through this row waits longer than any varied note-on.
+constexpr int unmatchedNoteOffDelay = 255;
+constexpr int controllerStepOffset = 111;
+constexpr double controllerSpreadPerStep = 0.0625 * 40.0;
+constexpr float minVelocity = 1.0f / 127.0f;
+} // namespace
+
+VoiceSender::VoiceSender(const EngineSettings& s, DelayedMidiMessageTimer& q)
+    : callbackId(juce::Random::getSystemRandom().nextInt64())
+    , settings(s)
+    , queue(q)
+{
+    // Room for the note-ons of a full chord on every row without allocating while playing.
+    noteDelays.reserve(50);
+    queue.registerCallback(callbackId,
+                           [this](const juce::MidiMessage& m, int& target)
+                           {
+                               if (output)
+                                   output(m, target);
+                           });
+}
+
+VoiceSender::~VoiceSender()
+{
+    queue.removeCallback(callbackId);
+}
+
+void VoiceSender::setSeed(juce::int64 seed)
+{
+    const juce::ScopedLock sl(sendLock);
+    random.setSeed(seed);
+}
+
+int VoiceSender::getNumNoteDelays() const
+{
+    const juce::ScopedLock sl(sendLock);
+    return (int)noteDelays.size();
+}
+
+void VoiceSender::send(const juce::MidiMessage& message, const std::vector<juce::MidiMessage>& followers,
+                       const int* rows, int numRows)
+{
+    if (!output)
+        return;
+
+    const bool isController = message.isController();
+    const double timing = isController ? settings.getCCTiming() : settings.getNoteTiming();
+    const double variation = isController ? settings.getCCValue() : settings.getNoteVelo();
+
+    const juce::ScopedLock sl(sendLock);
+
+    if ((isController && (message.getControllerNumber() == 32 || message.getControllerNumber() == 64)) ||
+        message.isChannelPressure())
+    {
+        for (int i = 0; i < numRows; ++i)
+            output(message, rows[i]);
+        return;
+    }
+
+    for (int i = 0; i < numRows; ++i)
+    {
+        if (i == 0)
+        {
+            output(message, rows[0]);
+            for (auto& follower : followers)
+                output(follower, rows[0]);
+        }
+        else
+        {
+            sendVariedCopy(message, followers, rows[i], i, timing, variation);
+        }
+    }
+}
+
+void VoiceSender::sendVariedCopy(const juce::MidiMessage& message,
+                                 const std::vector<juce::MidiMessage>& followers, int row, int position,
+                                 double timing, double variation)
+{
+    // Three draws for every varied row, whatever the message, so the humanizer's sequence of
+    // draws depends only on how many rows were varied.
+    int delay = (int)(random.nextInt(maxHumanizedDelay) * timing);
+    const Variation vary = drawVariation(variation);
+
+    juce::MidiMessage copy(message);
+    const int channel = message.getChannel();
+
+    if (message.isNoteOn(false))
+    {
+        copy = juce::MidiMessage::noteOn(channel, message.getNoteNumber(), vary(message.getFloatVelocity()));
+        noteDelays.push_back({message.getNoteNumber(), delay, row});
+    }
+    else if (message.isNoteOff(true))
+    {
+        copy = juce::MidiMessage::noteOff(channel, message.getNoteNumber(), vary(message.getFloatVelocity()));
+
+        auto match = std::find_if(noteDelays.begin(), noteDelays.end(),
+                                  [&](const NoteDelay& d)
+                                  { return d.note == message.getNoteNumber() && d.row == row; });
+        if (match != noteDelays.end())
+        {
+            delay = match->delay + noteOffExtraDelay;
+            noteDelays.erase(match);
+        }
+        else
+        {
+            delay = unmatchedNoteOffDelay;
+        }
+    }
+    else if (message.isController())
+    {
+        delay = (int)((maxHumanizedDelay - (position * controllerStepOffset) % maxHumanizedDelay) * timing);
+        const int spread = (int)((position * controllerSpreadPerStep + 0.5) * variation);
+        const int value = message.getControllerValue() + ((position % 2) == 1 ? spread : -spread);
+        copy = juce::MidiMessage::controllerEvent(channel, message.getControllerNumber(),
+                                                  juce::jlimit(0, 127, value));
+    }
+
+    queue.addMessage(copy, row, delay, callbackId);
+
+    for (auto& follower : followers)
+    {
+        const Variation varyFollower = drawVariation(variation);
+        if (follower.isNoteOn(false))
+        {
+            noteDelays.push_back({follower.getNoteNumber(), delay, row});
+            queue.addMessage(juce::MidiMessage::noteOn(follower.getChannel(), follower.getNoteNumber(),
+                                                       varyFollower(follower.getFloatVelocity())),
+                             row, delay, callbackId);
+        }
+        else
+        {
+            queue.addMessage(follower, row, delay, callbackId);
+        }
+    }
+}
+
+VoiceSender::Variation VoiceSender::drawVariation(double variation)
+{
+    Variation v;
+    v.amount = random.nextFloat() * (float)variation * (float)velocitySpread;
+    v.lower = (random.nextInt() & 1) != 0;
+    return v;
+}
+
+float VoiceSender::Variation::operator()(float velocity) const
+{
+    return juce::jlimit(minVelocity, 1.0f, lower ? velocity - amount : velocity + amount);
+}

@@ -1,0 +1,147 @@
+#include "engine/MidiProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <thread>
+
+namespace
+{
+/** A plug-in that changes what passes and now and then swallows a message. */
+class ShiftingPlugin final : public ChainPlugin
+{
+public:
+    explicit ShiftingPlugin(int s)
+        : shift(s)
+    {
+    }
+
+    bool processMessage(juce::MidiMessage& m) override
+    {
+        ++calls;
+        if (m.isNoteOnOrOff())
+            m.setNoteNumber(juce::jlimit(0, 127, m.getNoteNumber() + shift));
+        return !m.isProgramChange();
+    }
+
+    std::atomic<int> calls{0};
+
+private:
+    const int shift;
+};
+} // namespace
+
+// Two input threads play while both timers tick on their own threads and the message thread
+// keeps changing voices, routing, ports, splits, settings and plug-ins and resets the engine.
+// The point is what ThreadSanitizer says about it; the test itself checks that output flowed.
+TEST(EngineStress, InputThreadsTimersAndEditsTogether)
+{
+    RoutingModel matrix;
+    EngineSettings settings;
+    EngineSwitches switches;
+    LiveInputState liveInput;
+    PluginChains chains;
+    InputSelection inputs;
+    DelayedMidiMessageTimer queue{EngineClock::ownThread};
+    std::atomic<int> written{0};
+
+    MidiProcessor::Options options;
+    options.queue = &queue;
+    options.libraryFileName = "libbmidilib2-absent.so";
+    options.includeSystemDevices = false;
+    options.portOutput = [&](int, const juce::MidiMessage&) { ++written; };
+    std::atomic<int> lit{0};
+    liveInput.onNote = [&](const juce::MidiMessage&) { ++lit; };
+
+    auto processor = std::make_unique<MidiProcessor>(
+        MidiProcessor::Models{matrix, settings, switches, liveInput, chains, inputs}, options);
+    for (int v = 0; v < 8; ++v)
+        matrix.setRouted(v, v, true);
+    settings.setNoteTiming(0.05);
+    settings.setWaitTime(10);
+
+    std::atomic<bool> playing{true};
+    auto player = [&](unsigned seed)
+    {
+        std::mt19937 random(seed);
+        std::vector<int> held;
+        while (playing.load())
+        {
+            const int note = 40 + (int)(random() % 40);
+            if (held.size() < 6 && random() % 2 == 0)
+            {
+                processor->processInputMessage(juce::MidiMessage::noteOn(1, note, (juce::uint8)100));
+                held.push_back(note);
+            }
+            else if (!held.empty())
+            {
+                processor->processInputMessage(juce::MidiMessage::noteOff(1, held.back()));
+                held.pop_back();
+            }
+            if (random() % 8 == 0)
+                processor->processInputMessage(
+                    juce::MidiMessage::controllerEvent(1, 1, (int)(random() % 128)));
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        for (int note : held)
+            processor->processInputMessage(juce::MidiMessage::noteOff(1, note));
+    };
+
+    std::thread first(player, 1u);
+    std::thread second(player, 2u);
+
+    std::mt19937 random(3);
+    std::vector<std::unique_ptr<ShiftingPlugin>> retired;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    while (std::chrono::steady_clock::now() < end)
+    {
+        switch (random() % 8)
+        {
+            case 0:
+            {
+                const int n = (int)(random() % 9);
+                matrix.setNumVoices(n);
+                matrix.onVoicesChanged(n);
+                break;
+            }
+            case 1:
+                matrix.setRouted((int)(random() % 32), (int)(random() % 10) - 1, random() % 2 == 0);
+                break;
+            case 2:
+                matrix.setPort((int)(random() % 32), (int)(random() % 33));
+                break;
+            case 3:
+                matrix.setLowerSplitActive(random() % 2 == 0);
+                matrix.setUpperSplitActive(random() % 2 == 0);
+                matrix.setPolyRange(30 + (int)(random() % 20), 60 + (int)(random() % 20));
+                break;
+            case 4:
+                processor->resetEngine();
+                break;
+            case 5:
+            {
+                auto plugin = std::make_unique<ShiftingPlugin>((int)(random() % 5) - 2);
+                auto* previous = chains.replace((int)(random() % 8), (int)(random() % 3), plugin.get());
+                retired.push_back(std::move(plugin));
+                juce::ignoreUnused(previous);
+                break;
+            }
+            case 6:
+                settings.setCCValue((random() % 100) / 100.0);
+                settings.setWaitTime(10 + (double)(random() % 30));
+                break;
+            default:
+                switches.setBypass(random() % 4 == 0);
+                break;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+    }
+
+    playing.store(false);
+    first.join();
+    second.join();
+    processor.reset();
+
+    EXPECT_GT(written.load(), 0);
+    EXPECT_GT(lit.load(), 0);
+}
