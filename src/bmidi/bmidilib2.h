@@ -16,96 +16,108 @@
 #include <stdint.h>
 
 #ifdef __cplusplus
-extern "C" {
+extern "C"
+{
 #endif
 
 #define BMIDI_EXPORT __attribute__((visibility("default")))
 
-/* Results of BMIDI_Connect and of the application-side calls. */
-enum
-{
-    BMIDI_OK = 0,
-    BMIDI_ERR_NO_BUS = 1,     /* the bus directory is absent and cannot be created */
-    BMIDI_ERR_NO_PORT = 2,    /* no port with that owner and index, or with that name */
-    BMIDI_ERR_REFUSED = 3,    /* the port is held in the other direction */
-    BMIDI_ERR_SYSTEM = 4,     /* the operating system refused a resource */
-    BMIDI_ERR_ARGUMENT = 5    /* a null or malformed argument */
-};
+    /* Results of BMIDI_Connect and of the application-side calls. */
+    enum
+    {
+        BMIDI_OK = 0,
+        BMIDI_ERR_NO_BUS = 1,   /* the bus directory is absent and cannot be created */
+        BMIDI_ERR_NO_PORT = 2,  /* no port with that owner and index, or with that name */
+        BMIDI_ERR_REFUSED = 3,  /* the port is held in the other direction */
+        BMIDI_ERR_SYSTEM = 4,   /* the operating system refused a resource */
+        BMIDI_ERR_ARGUMENT = 5, /* a null or malformed argument */
+        BMIDI_ERR_EXISTS = 6    /* the owner already has a port with that name */
+    };
 
-enum
-{
-    BMIDI_MODE_SEND = 1,    /* the owner sends, applications read */
-    BMIDI_MODE_RECEIVE = 2  /* applications write, the owner receives */
-};
+    enum
+    {
+        BMIDI_MODE_SEND = 1,   /* the owner sends, applications read */
+        BMIDI_MODE_RECEIVE = 2 /* applications write, the owner receives */
+    };
 
 /* Size of the record BMIDI_GetPortInfo writes. */
 #define BMIDI_PORT_INFO_SIZE 240
 
-/* Called on a thread of the library for every message written to a port connected in mode 2.
- * The first argument is the connection handle. */
-typedef void (*BMIDI_ReceiveCallback)(void* connection, const unsigned char* bytes, int32_t count,
-                                      void* user);
+    /* Called on a thread of the library for every message written to a port connected in mode 2.
+     * The first argument is the connection handle. */
+    typedef void (*BMIDI_ReceiveCallback)(void* connection, const unsigned char* bytes, int32_t count,
+                                          void* user);
 
-/* Non-zero when the bus directory exists or could be created. */
-BMIDI_EXPORT int BMIDI_IsBusInstalled(void);
+    /* Non-zero when the bus directory exists or could be created. */
+    BMIDI_EXPORT int BMIDI_IsBusInstalled(void);
 
-/* Index of the owner's port with that name; negative when there is none. */
-BMIDI_EXPORT int BMIDI_GetPortIndexByName(const char* owner, const char* portName);
+    /* Index of the owner's port with that name; negative when there is none. */
+    BMIDI_EXPORT int BMIDI_GetPortIndexByName(const char* owner, const char* portName);
 
-/* Adds a port under the owner; writes its index to *newIndex when newIndex is not null.
- * Returns BMIDI_OK, or an error when the bus is missing or a port of that owner has that name. */
-BMIDI_EXPORT int BMIDI_AddPort(const char* owner, const char* portName, const char* secondName, int* newIndex);
+    /* Adds a port under the owner; writes its index to *newIndex when newIndex is not null (-1 on
+     * failure). Returns BMIDI_OK, or BMIDI_ERR_EXISTS when a port of that owner has that name,
+     * BMIDI_ERR_NO_BUS, or BMIDI_ERR_ARGUMENT for an empty owner or name or a text holding a tab or
+     * a line break. */
+    BMIDI_EXPORT int BMIDI_AddPort(const char* owner, const char* portName, const char* secondName,
+                                   int* newIndex);
 
-/* Connects to the owner's port with that index. Mode 1 takes no callback. On success returns 0 and
- * writes the connection handle to *handleCell. */
-BMIDI_EXPORT int BMIDI_Connect(const char* owner, int portIndex, int mode, BMIDI_ReceiveCallback callback,
-                               void* user, void** handleCell);
+    /* Connects to the owner's port with that index. Mode 1 takes no callback. On success returns 0 and
+     * writes the connection handle to *handleCell. */
+    BMIDI_EXPORT int BMIDI_Connect(const char* owner, int portIndex, int mode, BMIDI_ReceiveCallback callback,
+                                   void* user, void** handleCell);
 
-/* Delivers one message to every current reader of a port connected in mode 1. A reader whose
- * process has gone is forgotten; a send never waits for a reader that stopped reading. */
-BMIDI_EXPORT int BMIDI_Send(void* handle, const unsigned char* bytes, int count);
+    /* Delivers one message (1 to 65536 bytes) to every current reader of a port connected in mode 1,
+     * in order per sending thread; safe from several threads at once. A reader that is behind makes
+     * the send wait for room, so nothing is lost in normal use; a reader that took nothing off a full
+     * queue for 200 ms counts as stopped and misses messages, without delaying sends, until it reads
+     * again. A reader whose process has gone is forgotten. Returns BMIDI_ERR_NO_PORT once the port
+     * was removed. */
+    BMIDI_EXPORT int BMIDI_Send(void* handle, const unsigned char* bytes, int count);
 
-/* Ends a connection. In mode 2 no callback runs once this returns. */
-BMIDI_EXPORT void BMIDI_Disconnect(void* handle, int mode);
+    /* Ends a connection; a null handle is ignored. In mode 2 no callback runs once this returns
+     * (called from the callback itself, it returns at once and no further callback starts). */
+    BMIDI_EXPORT void BMIDI_Disconnect(void* handle, int mode);
 
-/* Removes the owner's port with that index from the bus; the indexes after it move down by one. */
-BMIDI_EXPORT int BMIDI_RemovePort(const char* owner, int portIndex);
+    /* Removes the owner's port with that index from the bus; the indexes after it move down by one.
+     * Connections to it stay valid but carry nothing more. */
+    BMIDI_EXPORT int BMIDI_RemovePort(const char* owner, int portIndex);
 
-/* Number of ports under the owner (0 when the bus is missing). */
-BMIDI_EXPORT int BMIDI_GetPortCount(const char* owner);
+    /* Number of ports under the owner (0 when the bus is missing). */
+    BMIDI_EXPORT int BMIDI_GetPortCount(const char* owner);
 
-/* Writes "owner\tindex\tname\tsecond name" (zero-terminated, cut to fit) to a 240-byte buffer;
- * an empty text when there is no such port. */
-BMIDI_EXPORT int BMIDI_GetPortInfo(const char* owner, int portIndex, char* buffer);
+    /* Writes "owner\tindex\tname\tsecond name" (zero-terminated, cut to fit) to a 240-byte buffer;
+     * an empty text when there is no such port. */
+    BMIDI_EXPORT int BMIDI_GetPortInfo(const char* owner, int portIndex, char* buffer);
 
-/* The library's version: major * 10000 + minor * 100 + patch. */
-BMIDI_EXPORT int BMIDI_GetVersion(void);
+    /* The library's version: major * 10000 + minor * 100 + patch. */
+    BMIDI_EXPORT int BMIDI_GetVersion(void);
 
-/* ---- Application side: what other programs use to talk to a port's owner ---- */
+    /* ---- Application side: what other programs use to talk to a port's owner ---- */
 
-typedef struct BMIDI_AppConnection BMIDI_AppConnection;
+    typedef struct BMIDI_AppConnection BMIDI_AppConnection;
 
-/* Called on a thread of the library for every message the port's owner sends. */
-typedef void (*BMIDI_AppReceiveCallback)(const unsigned char* bytes, int32_t count, void* user);
+    /* Called on a thread of the library for every message the port's owner sends. */
+    typedef void (*BMIDI_AppReceiveCallback)(const unsigned char* bytes, int32_t count, void* user);
 
-/* Calls visit once per port on the bus, owners in name order, ports in index order.
- * Returns the number of ports visited. */
-typedef void (*BMIDI_PortVisitor)(const char* owner, int portIndex, const char* portName, void* user);
-BMIDI_EXPORT int BMIDI_AppListPorts(BMIDI_PortVisitor visit, void* user);
+    /* Calls visit once per port on the bus, owners in name order, ports in index order.
+     * Returns the number of ports visited. */
+    typedef void (*BMIDI_PortVisitor)(const char* owner, int portIndex, const char* portName, void* user);
+    BMIDI_EXPORT int BMIDI_AppListPorts(BMIDI_PortVisitor visit, void* user);
 
-/* Opens the named port (first match over all owners) to read what its owner sends in mode 1.
- * The callback may run as soon as this returns. Null on failure, with the reason in *error. */
-BMIDI_EXPORT BMIDI_AppConnection* BMIDI_AppOpenReader(const char* portName, BMIDI_AppReceiveCallback callback,
-                                                      void* user, int* error);
+    /* Opens the named port (first match over all owners) to read what its owner sends in mode 1.
+     * The callback may run as soon as this returns. Null on failure, with the reason in *error. */
+    BMIDI_EXPORT BMIDI_AppConnection*
+    BMIDI_AppOpenReader(const char* portName, BMIDI_AppReceiveCallback callback, void* user, int* error);
 
-/* Opens the named port to write to its owner's mode-2 connection. Null on failure. */
-BMIDI_EXPORT BMIDI_AppConnection* BMIDI_AppOpenWriter(const char* portName, int* error);
+    /* Opens the named port to write to its owner's mode-2 connection. Null on failure. */
+    BMIDI_EXPORT BMIDI_AppConnection* BMIDI_AppOpenWriter(const char* portName, int* error);
 
-/* Writes one message to the owner; BMIDI_ERR_REFUSED when nobody holds the port in mode 2. */
-BMIDI_EXPORT int BMIDI_AppWrite(BMIDI_AppConnection* connection, const unsigned char* bytes, int count);
+    /* Writes one message to the owner; BMIDI_ERR_REFUSED when nobody holds the port in mode 2,
+     * BMIDI_ERR_SYSTEM when the owner stopped reading and the message was dropped. */
+    BMIDI_EXPORT int BMIDI_AppWrite(BMIDI_AppConnection* connection, const unsigned char* bytes, int count);
 
-/* Closes a reader or writer. For a reader no callback runs once this returns. */
-BMIDI_EXPORT void BMIDI_AppClose(BMIDI_AppConnection* connection);
+    /* Closes a reader or writer. For a reader no callback runs once this returns. */
+    BMIDI_EXPORT void BMIDI_AppClose(BMIDI_AppConnection* connection);
 
 #ifdef __cplusplus
 }

@@ -1,0 +1,26 @@
+// How Portvane clears one owner's ports, written against a count and a remove operation so that a
+// test can drive it with a fake bus.
+#pragma once
+
+namespace portvane
+{
+
+// The count is asked again before every removal while the index keeps rising, so a pass skips the
+// ports whose indexes moved down; passes repeat until the owner has none left.
+template<typename CountPorts, typename RemovePort>
+void removeAllPorts(CountPorts countPorts, RemovePort removePort)
+{
+    for (int before = countPorts(); before > 0;)
+    {
+        for (int index = 0; index < countPorts(); ++index)
+            removePort(index);
+        const int after = countPorts();
+        // Bound: a pass that ends with no fewer ports than it began with ends the passes (a bus
+        // refusing removals), so a bus that removes is never cut short.
+        if (after >= before)
+            return;
+        before = after;
+    }
+}
+
+} // namespace portvane

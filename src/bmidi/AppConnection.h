@@ -1,0 +1,12 @@
+// What the application-side calls hand out: a reader or a writer of one port.
+#pragma once
+
+#include "bmidilib2.h"
+
+struct BMIDI_AppConnection
+{
+    virtual ~BMIDI_AppConnection() = default;
+
+    // A BMIDI result; only a writer writes.
+    virtual int write(const unsigned char*, int) { return BMIDI_ERR_ARGUMENT; }
+};

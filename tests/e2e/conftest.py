@@ -1,0 +1,18 @@
+"""Shared fixtures of the multi-process tests. Every test gets a bus of its own."""
+
+import os
+import sys
+
+import pytest
+
+sys.path.insert(0, os.path.dirname(__file__))
+
+
+@pytest.fixture
+def bus_dir(tmp_path, monkeypatch):
+    """A fresh, empty bus for this test, named in the environment that programs started by the
+    test inherit."""
+    path = tmp_path / "bus"
+    monkeypatch.setenv("BMIDI_BUS_DIR", str(path))
+    monkeypatch.delenv("BMIDI_TRACE", raising=False)
+    return path

@@ -1,0 +1,26 @@
+#include "BusListing.h"
+
+#include "bmidilib2.h"
+
+#include <algorithm>
+
+namespace bmidi::tool
+{
+
+std::vector<ListedPort> listBusPorts()
+{
+    std::vector<ListedPort> ports;
+    BMIDI_AppListPorts(
+        [](const char* owner, int index, const char* name, void* user) {
+            static_cast<std::vector<ListedPort>*>(user)->push_back({owner, index, name});
+        },
+        &ports);
+    return ports;
+}
+
+bool hasPortNamed(const std::vector<ListedPort>& ports, const std::string& name)
+{
+    return std::any_of(ports.begin(), ports.end(), [&](const ListedPort& port) { return port.name == name; });
+}
+
+} // namespace bmidi::tool
