@@ -1,0 +1,82 @@
+#include "EngineHostOptions.h"
+
+#include "engine/MidiProcessor.h"
+
+#include <csignal>
+#include <iostream>
+#include <thread>
+
+namespace
+{
+/** Blocks SIGTERM and SIGINT in every thread started from now on, so one thread can wait for them. */
+sigset_t blockTerminationSignals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    return set;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string error;
+    const auto options = EngineHostOptions::parse({argv + 1, argv + argc}, error);
+    if (!options)
+    {
+        std::cerr << error << "\n" << EngineHostOptions::usage();
+        return 2;
+    }
+
+    const sigset_t signals = blockTerminationSignals();
+    juce::ScopedJuceInitialiser_GUI framework;
+
+    RoutingModel matrix;
+    EngineSettings settings;
+    EngineSwitches switches;
+    LiveInputState liveInput;
+    PluginChains chains;
+    InputSelection inputs;
+
+    for (auto [voice, row] : options->routes)
+        matrix.setRouted(row, voice, true);
+    matrix.setLowerSplitActive(options->lowSplit);
+    matrix.setUpperSplitActive(options->melSplit);
+    if (options->polyRange)
+        matrix.setPolyRange(options->polyRange->first, options->polyRange->second);
+    if (options->waitTime)
+        settings.setWaitTime(*options->waitTime);
+    switches.setBypass(options->bypass);
+
+    {
+        MidiProcessor::Options processorOptions;
+        processorOptions.includeSystemDevices = false;
+        MidiProcessor processor({matrix, settings, switches, liveInput, chains, inputs}, processorOptions);
+
+        matrix.setNumVoices(options->voices);
+        matrix.onVoicesChanged(options->voices);
+        processor.setLoopbackEnabled(true);
+
+        for (auto& name : options->inputs)
+            inputs.rows.push_back({juce::String::fromUTF8(name.c_str()), true});
+        processor.onInputOpenFailed = [] { std::cerr << "an input could not be opened" << std::endl; };
+        processor.updateInputs();
+
+        if (processor.getPortBank().getOpenOutcome() != OutputPortBank::success)
+            std::cerr << "ports not open: outcome " << processor.getPortBank().getOpenOutcome() << std::endl;
+        std::cerr << "ready" << std::endl;
+
+        std::thread waiter(
+            [signals]
+            {
+                int received = 0;
+                sigwait(&signals, &received);
+                juce::MessageManager::getInstance()->stopDispatchLoop();
+            });
+        juce::MessageManager::getInstance()->runDispatchLoop();
+        waiter.join();
+    }
+    return 0;
+}

@@ -1,0 +1,106 @@
+#include "EngineHostOptions.h"
+
+#include <sstream>
+
+namespace
+{
+bool parseInt(const std::string& text, int& value)
+{
+    try
+    {
+        size_t used = 0;
+        value = std::stoi(text, &used);
+        return used == text.size();
+    }
+    catch (...)
+    {
+        return false;
+    }
+}
+
+bool parsePair(const std::string& text, char separator, int& first, int& second)
+{
+    const auto at = text.find(separator);
+    return at != std::string::npos && parseInt(text.substr(0, at), first) &&
+           parseInt(text.substr(at + 1), second);
+}
+} // namespace
+
+const char* EngineHostOptions::usage()
+{
+    return "usage: marvolanto-enginehost [--voices N] [--route VOICE:ROW,...] [--bypass] [--low] [--mel]\n"
+           "                             [--range START:END] [--wait-time MS] [--input PORT NAME]...\n"
+           "Runs the MIDI engine without a window, with the loopback input on, until SIGTERM or SIGINT.\n"
+           "VOICE is -1 (Low), 0 to 7 (voices 1 to 8) or 8 (Mel); ROW is 0 to 31.\n";
+}
+
+std::optional<EngineHostOptions> EngineHostOptions::parse(const std::vector<std::string>& args,
+                                                          std::string& error)
+{
+    EngineHostOptions options;
+    for (size_t i = 0; i < args.size(); ++i)
+    {
+        const auto& arg = args[i];
+        auto value = [&](std::string& out)
+        {
+            if (i + 1 >= args.size())
+                return false;
+            out = args[++i];
+            return true;
+        };
+
+        std::string text;
+        if (arg == "--bypass")
+            options.bypass = true;
+        else if (arg == "--low")
+            options.lowSplit = true;
+        else if (arg == "--mel")
+            options.melSplit = true;
+        else if (arg == "--voices" && value(text) && parseInt(text, options.voices) && options.voices >= 0 &&
+                 options.voices <= 8)
+            continue;
+        else if (arg == "--wait-time" && value(text))
+        {
+            int ms = 0;
+            if (!parseInt(text, ms) || ms < 0)
+            {
+                error = "bad --wait-time: " + text;
+                return std::nullopt;
+            }
+            options.waitTime = ms;
+        }
+        else if (arg == "--range" && value(text))
+        {
+            int start = 0, end = 0;
+            if (!parsePair(text, ':', start, end) || start > end)
+            {
+                error = "bad --range: " + text;
+                return std::nullopt;
+            }
+            options.polyRange = std::make_pair(start, end);
+        }
+        else if (arg == "--route" && value(text))
+        {
+            std::stringstream list(text);
+            std::string item;
+            while (std::getline(list, item, ','))
+            {
+                int voice = 0, row = 0;
+                if (!parsePair(item, ':', voice, row) || voice < -1 || voice > 8 || row < 0 || row > 31)
+                {
+                    error = "bad --route entry: " + item;
+                    return std::nullopt;
+                }
+                options.routes.emplace_back(voice, row);
+            }
+        }
+        else if (arg == "--input" && value(text))
+            options.inputs.push_back(text);
+        else
+        {
+            error = "bad argument: " + arg;
+            return std::nullopt;
+        }
+    }
+    return options;
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+/** How the engine host is set up from its command line. */
+struct EngineHostOptions
+{
+    int voices = 1;
+    std::vector<std::pair<int, int>> routes; // (voice index, row)
+    bool bypass = false;
+    bool lowSplit = false;
+    bool melSplit = false;
+    std::optional<std::pair<int, int>> polyRange;
+    std::optional<double> waitTime;
+    std::vector<std::string> inputs;
+
+    /** Parses the arguments; on an error returns nothing and writes the reason to error. */
+    static std::optional<EngineHostOptions> parse(const std::vector<std::string>& arguments,
+                                                  std::string& error);
+    static const char* usage();
+};
