@@ -1,0 +1,53 @@
+"""The engine between processes: a chord played into "Marvolanto Loopback" by one process is split
+into voices by the engine in another and read from the output ports by a third party."""
+
+import time
+
+from busclient import LOOPBACK_PORT, VOICE_PORTS, Reader, Writer
+from enginehost import EngineHost
+
+ANALYSIS_MS = 25
+
+
+def ms(ns):
+    return ns / 1e6
+
+
+def test_a_chord_is_split_into_voices_in_pitch_order_and_released_after_the_analysis_time(bus_dir):
+    with EngineHost("--voices", "3", "--route", "0:0,1:1,2:2", "--wait-time", str(ANALYSIS_MS)) as engine, \
+            Reader(VOICE_PORTS[0]) as port1, Reader(VOICE_PORTS[1]) as port2, Reader(VOICE_PORTS[2]) as port3, \
+            Writer(LOOPBACK_PORT) as keys:
+        first_key = time.monotonic_ns()
+        for note in (60, 64, 67):
+            keys.write(bytes([0x90, note, 100]))
+            time.sleep(0.004)
+
+        ons = [port1.wait_for(1)[0], port2.wait_for(1)[0], port3.wait_for(1)[0]]
+        assert [m.data for m in ons] == [bytes([0x90, 67, 100]), bytes([0x90, 64, 100]), bytes([0x90, 60, 100])]
+        times = [m.time_ns for m in ons]
+        assert ms(max(times) - min(times)) < 20, "the three note-ons leave together"
+        assert ANALYSIS_MS - 2 <= ms(min(times) - first_key) < 250, "after the analysis window"
+
+        released = {}
+        for note in (60, 64, 67):
+            released[note] = time.monotonic_ns()
+            keys.write(bytes([0x80, note, 0]))
+            time.sleep(0.004)
+
+        for reader, note in ((port1, 67), (port2, 64), (port3, 60)):
+            off = reader.wait_for(2)[1]
+            assert off.data == bytes([0x80, note, 0])
+            assert ANALYSIS_MS + 1 - 2 <= ms(off.time_ns - released[note]) < 250, "one analysis time + 1 ms later"
+
+        code, out = engine.stop()
+    assert code == 0
+    assert "Shutting down 1\nShutting down 2\nShutting down 3\n" in out
+
+
+def test_in_bypass_every_port_plays_the_input_unchanged(bus_dir):
+    with EngineHost("--bypass") as engine, Reader(VOICE_PORTS[0]) as first, Reader(VOICE_PORTS[31]) as last, \
+            Writer(LOOPBACK_PORT) as keys:
+        keys.write(bytes([0x94, 61, 90]))
+        assert first.wait_for(1)[0].data == bytes([0x94, 61, 90])
+        assert last.wait_for(1)[0].data == bytes([0x94, 61, 90])
+        assert engine.stop()[0] == 0

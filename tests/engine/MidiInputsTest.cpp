@@ -1,0 +1,135 @@
+#include "BusFixture.h"
+
+#include "engine/MidiProcessor.h"
+
+namespace
+{
+/** A processor on the real bus, whose inputs are other programs' bus ports. */
+struct InputsTest : BusFixture
+{
+    RoutingModel matrix;
+    EngineSettings settings;
+    EngineSwitches switches;
+    LiveInputState liveInput;
+    PluginChains chains;
+    InputSelection inputs;
+    DelayedMidiMessageTimer queue{EngineClock::steppedByCaller};
+    std::unique_ptr<MidiProcessor> processor;
+
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::vector<int> heard;
+
+    InputsTest()
+    {
+        int index = -1;
+        BMIDI_AddPort("Keys", "Test Keys", "", &index);
+        BMIDI_AddPort("Keys", "Second Keys", "", &index);
+
+        MidiProcessor::Options options;
+        options.queue = &queue;
+        options.voiceClock = EngineClock::steppedByCaller;
+        options.includeSystemDevices = false;
+        processor = std::make_unique<MidiProcessor>(
+            MidiProcessor::Models{matrix, settings, switches, liveInput, chains, inputs}, options);
+
+        liveInput.onNote = [this](const juce::MidiMessage& m)
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            heard.push_back(m.getNoteNumber());
+            arrived.notify_all();
+        };
+    }
+
+    std::vector<int> waitForNotes(size_t count, int timeoutMs = 5000)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        arrived.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return heard.size() >= count; });
+        return heard;
+    }
+};
+
+/** Owns a port of another program and plays into it. */
+struct Keyboard
+{
+    void* connection = nullptr;
+
+    explicit Keyboard(const char* name)
+    {
+        EXPECT_EQ(BMIDI_Connect("Keys", BMIDI_GetPortIndexByName("Keys", name), BMIDI_MODE_SEND, nullptr,
+                                nullptr, &connection),
+                  BMIDI_OK);
+    }
+    ~Keyboard() { BMIDI_Disconnect(connection, BMIDI_MODE_SEND); }
+
+    void play(int note)
+    {
+        const unsigned char bytes[] = {0x90, (unsigned char)note, 100};
+        BMIDI_Send(connection, bytes, 3);
+    }
+};
+} // namespace
+
+TEST_F(InputsTest, TheInputListHoldsOtherProgramsPortsSortedAndNeverOurOwn)
+{
+    int changes = 0;
+    processor->onInputDevicesChanged = [&] { ++changes; };
+
+    processor->refreshInputList();
+    EXPECT_EQ(processor->getKnownInputNames(), juce::StringArray("Second Keys", "Test Keys"));
+    EXPECT_EQ(changes, 1);
+
+    processor->refreshInputList();
+    EXPECT_EQ(changes, 1) << "an unchanged list is not reported again";
+
+    int index = -1;
+    BMIDI_AddPort("Keys", "Marvolanto Bridge", "", &index);
+    processor->refreshInputList();
+    EXPECT_EQ(changes, 1) << "a name containing Marvolanto is never offered";
+}
+
+TEST_F(InputsTest, ASwitchedOnInputPlaysIntoTheEngineUntilSwitchedOff)
+{
+    inputs.rows = {{"Test Keys", true}, {"Second Keys", false}};
+    processor->updateInputs();
+    EXPECT_EQ(processor->getOpenInputNames(), juce::StringArray("Test Keys"));
+
+    Keyboard keys("Test Keys");
+    keys.play(60);
+    EXPECT_EQ(waitForNotes(1), std::vector<int>{60});
+
+    processor->updateInputs();
+    EXPECT_EQ(processor->getOpenInputNames().size(), 1) << "an open input is not opened twice";
+
+    inputs.rows[0].on = false;
+    processor->updateInputs();
+    EXPECT_TRUE(processor->getOpenInputNames().isEmpty());
+}
+
+TEST_F(InputsTest, AnInputThatCannotBeOpenedIsReportedAndSwitchedOff)
+{
+    int failures = 0;
+    std::vector<int> switchedOff;
+    processor->onInputOpenFailed = [&] { ++failures; };
+    inputs.onRowSwitchedOff = [&](int row) { switchedOff.push_back(row); };
+    inputs.rows = {{"Test Keys", true}, {"Gone Keys", true}};
+
+    processor->updateInputs();
+
+    EXPECT_EQ(failures, 1);
+    EXPECT_EQ(switchedOff, std::vector<int>{1});
+    EXPECT_FALSE(inputs.rows[1].on);
+    EXPECT_EQ(processor->getOpenInputNames(), juce::StringArray("Test Keys"));
+}
+
+TEST_F(InputsTest, TheLoopbackPortPlaysIntoTheEngineWhenSwitchedOn)
+{
+    processor->setLoopbackEnabled(true);
+    int error = 0;
+    auto* writer = BMIDI_AppOpenWriter("Marvolanto Loopback", &error);
+    ASSERT_NE(writer, nullptr);
+    const unsigned char bytes[] = {0x90, 64, 100};
+    BMIDI_AppWrite(writer, bytes, 3);
+    EXPECT_EQ(waitForNotes(1), std::vector<int>{64});
+    BMIDI_AppClose(writer);
+}
