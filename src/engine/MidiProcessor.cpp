@@ -66,7 +66,11 @@ MidiProcessor::~MidiProcessor()
 
     delayedSender.removeCallback(callbackId);
     matrix.onVoicesChanged = nullptr;
-    chains.onPluginSend = nullptr;
+    {
+        // Plug-ins send their own messages from the queue's callbacks, under its lock.
+        const juce::ScopedLock sl(delayedSender.getLock());
+        chains.onPluginSend = nullptr;
+    }
 }
 
 void MidiProcessor::handleIncomingMidiMessage(juce::MidiInput*, const juce::MidiMessage& message)

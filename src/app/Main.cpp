@@ -1,0 +1,3 @@
+#include "app/MarvolantoApplication.h"
+
+START_JUCE_APPLICATION(MarvolantoApplication)

@@ -1,0 +1,271 @@
+#include "app/MainComponent.h"
+
+#include "lookandfeel/OstrelColour.h"
+
+namespace
+{
+constexpr int minimumWidth = 960;
+constexpr int minimumHeight = 568;
+constexpr int maximumSize = 4000;
+constexpr int firstLayoutRetryMs = 10;
+constexpr double zoomMinimum = 0.5;
+constexpr double menuBarScale = 1.37;
+constexpr double keyboardScale = 1.4;
+constexpr double keyboardWidthScale = 12.0;
+constexpr double bandScale = 1.35;
+constexpr double keyboardReferenceY = 0.733;
+constexpr int whiteKeys = 52;
+// Without a display (component tests) there is no user area to go by: a common one.
+const juce::Rectangle<int> fallbackScreenArea(0, 0, 1920, 1040);
+
+juce::Rectangle<int> userArea()
+{
+    if (auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        return display->userArea;
+    return fallbackScreenArea;
+}
+
+/** The zoom factor the matrix uses for a "Zoom" value. */
+float matrixZoomFactor(double zoom)
+{
+    return (float)(0.02 * (zoom - zoomMinimum) / (1.5 - zoomMinimum) + 0.02);
+}
+} // namespace
+
+MainComponent::MainComponent()
+    : matrix(liveInputState)
+    , keyboard(liveInputState, matrix.getPolyRangeSlider(), matrix.getMelButton(), matrix.getLowButton())
+    , processor(MidiProcessor::Models{matrix.getRoutingModel(), engineSettings, engineSwitches,
+                                      liveInputState, matrix.getPluginChains(), inputSelection})
+    , screenArea(userArea())
+{
+    setComponentID("MainComponent");
+    setName("MainComponent");
+    setWantsKeyboardFocus(true);
+    addKeyListener(this);
+
+    menuBar.onPage = [this](int) { resized(); };
+    menuBar.onBypass = [this](bool on) { bypassSwitched(on); };
+    menuBar.onPower = [this](bool on) { powerSwitched(on); };
+    bypassOverlay.onClick = [this]
+    { menuBar.bypassButton.setToggleState(false, juce::sendNotificationSync); };
+    offOverlay.onClick = [this] { menuBar.powerButton.setToggleState(true, juce::sendNotificationSync); };
+
+    // The keyboard colours its Low and Mel zones from the poly range, which presets and drags
+    // change without telling it.
+    matrix.onChange = [this] { keyboard.repaint(); };
+    keyboard.onKeyPositions = [this](const juce::Array<juce::Point<int>>& points)
+    {
+        matrix.getPolyRangeSlider().setKeyPositions(points);
+        matrix.getPolyRangeSlider().repaint();
+    };
+    // A musician clicking a key expects to hear it: on-screen keys play like the input does.
+    keyboard.onKeyMessage = [this](juce::MidiMessage& message) { processor.processInputMessage(message); };
+
+    // The Perform page and the Settings page come with their own parts of the program.
+    menuBar.performButton.setEnabled(false);
+    menuBar.settingsButton.setEnabled(false);
+
+    matrix.setZoomFactor(matrixZoomFactor(zoom));
+    matrix.setScreenHeight(screenArea.getHeight());
+
+    addAndMakeVisible(menuBar);
+    addAndMakeVisible(keyboard);
+    addAndMakeVisible(matrix);
+    addChildComponent(bypassOverlay);
+    addChildComponent(offOverlay);
+    addChildComponent(coverMask);
+    addAndMakeVisible(pluginContainer);
+    bypassOverlay.setAlwaysOnTop(true);
+    offOverlay.setAlwaysOnTop(true);
+    coverMask.setAlwaysOnTop(true);
+    pluginContainer.setAlwaysOnTop(true);
+    matrix.setPluginEditorHost(&pluginContainer);
+
+    engineSwitches.setPower(menuBar.powerButton.getToggleState());
+    engineSwitches.setBypass(menuBar.bypassButton.getToggleState());
+
+    // The loopback input is switched on the settings page; until that page exists it can be
+    // switched on from the environment (automation, tests).
+    if (juce::SystemStats::getEnvironmentVariable("MARVOLANTO_LOOPBACK", {}) == "1")
+        processor.setLoopbackEnabled(true);
+
+    setSize(minimumWidth, minimumHeight);
+    menuBar.setPage(0);
+}
+
+MainComponent::~MainComponent()
+{
+    stopTimer();
+    removeKeyListener(this);
+    // The container goes before the matrix that shows its editors in it.
+    matrix.closePluginEditor();
+    matrix.setPluginEditorHost(nullptr);
+}
+
+void MainComponent::setZoom(double newZoom)
+{
+    zoom = newZoom;
+    matrix.setZoomFactor(matrixZoomFactor(zoom));
+    resized();
+}
+
+void MainComponent::setCoverMaskVisible(bool visible)
+{
+    coverMask.setVisible(visible);
+    resized();
+}
+
+void MainComponent::bypassSwitched(bool on)
+{
+    engineSwitches.setBypass(on);
+    bypassOverlay.setVisible(on && !offOverlay.isVisible());
+    processor.resetEngine();
+}
+
+void MainComponent::powerSwitched(bool on)
+{
+    engineSwitches.setPower(on);
+    if (!on)
+        processor.resetEngine();
+
+    offOverlay.setVisible(!on);
+    if (offOverlay.isVisible())
+        bypassOverlay.setVisible(false);
+    else if (menuBar.bypassButton.getToggleState())
+        bypassOverlay.setVisible(true);
+}
+
+bool MainComponent::keyPressed(const juce::KeyPress& key, juce::Component*)
+{
+    const bool powerOn = menuBar.powerButton.getToggleState();
+    if (key == juce::KeyPress::escapeKey)
+    {
+        if (matrix.isPluginEditorOpen())
+            matrix.closePluginEditor();
+        else
+            menuBar.powerButton.setToggleState(!powerOn, juce::sendNotificationSync);
+        return true;
+    }
+    if (!powerOn)
+        return false;
+
+    const auto character = key.getTextCharacter();
+    if (!key.getModifiers().isCommandDown() && character >= '1' && character <= '8')
+    {
+        matrix.setNumVoices((int)(character - '0'));
+        return true;
+    }
+    if (!key.getModifiers().isCommandDown() && juce::CharacterFunctions::toUpperCase(character) == 'B')
+    {
+        menuBar.bypassButton.setToggleState(!menuBar.bypassButton.getToggleState(),
+                                            juce::sendNotificationSync);
+        return true;
+    }
+    return false;
+}
+
+int MainComponent::menuBarHeight(double zoomValue, int screenHeight, int componentHeight)
+{
+    const double z = 0.02 * zoomValue + 0.01;
+    return juce::jmin(componentHeight, (int)(z * screenHeight * menuBarScale));
+}
+
+int MainComponent::keyboardWidth(double zoomValue, int screenWidth, int keys)
+{
+    const double z = 0.02 * zoomValue + 0.01;
+    return keys * juce::roundToInt(z * screenWidth * keyboardWidthScale / keys + 0.000000015);
+}
+
+double MainComponent::layoutZoomFactor() const
+{
+    return 0.02 * (zoom - zoomMinimum) / (1.5 - zoomMinimum) + 0.02;
+}
+
+void MainComponent::timerCallback()
+{
+    stopTimer();
+    resized();
+}
+
+void MainComponent::resized()
+{
+    if (!limitsApplied)
+    {
+        auto* window = dynamic_cast<juce::ResizableWindow*>(getTopLevelComponent());
+        if (window == nullptr || window == static_cast<juce::Component*>(this))
+        {
+            startTimer(firstLayoutRetryMs);
+            return;
+        }
+        window->setResizeLimits(minimumWidth, minimumHeight, maximumSize, maximumSize);
+        limitsApplied = true;
+    }
+
+    if (isShowing())
+        grabKeyboardFocus();
+
+    const int w = getWidth();
+    const int h = getHeight();
+    const double z = layoutZoomFactor();
+    const int H = screenArea.getHeight();
+    const int W = screenArea.getWidth();
+
+    const int b = menuBarHeight(zoom, H, h);
+    menuBar.setBounds(0, 0, w, b);
+
+    int contentTop = b;
+    if (menuBar.orchestrateButton.getToggleState())
+    {
+        presetBarArea = {0, b + 1, w, b};
+        contentTop = b + juce::jmin(h - b, b);
+    }
+    else
+    {
+        presetBarArea = {};
+    }
+
+    const int k = juce::jmin(h - contentTop, (int)(z * H * keyboardScale));
+    keyboardArea = {0, h - k, w, k};
+    const int contentBottom = keyboardArea.getY() - 1;
+
+    const int keyboardW = keyboardWidth(zoom, W, whiteKeys);
+    keyboard.setBounds(keyboardArea.withSizeKeepingCentre(keyboardW, k));
+
+    matrix.setBounds(0, contentTop, w, juce::jmax(0, contentBottom - contentTop));
+    const int reference = juce::jmax(1, keyboardW / 100);
+    matrix.setBandHeight((int)(bandScale * k));
+    matrix.setKeyboardReference(juce::Rectangle<int>(keyboardW, reference)
+                                    .withCentre({w / 2, juce::roundToInt(keyboardReferenceY * h)})
+                                    .translated(0, -contentTop));
+
+    coverMask.setBounds(getLocalBounds());
+    offOverlay.setBounds(getLocalBounds());
+    pluginContainer.setBounds(getLocalBounds());
+    bypassOverlay.setBounds(0, b, w, keyboardArea.getY() - b);
+
+    repaint();
+}
+
+void MainComponent::paint(juce::Graphics& g)
+{
+    auto& palette = *OstrelColour::getInstance();
+    g.fillAll(juce::Colour(0xff13161a));
+
+    if (presetBarArea.isEmpty())
+        return;
+
+    // Captions over the port, plug-in and name columns, in the band above the matrix.
+    g.setColour(palette.caption());
+    const int captionHeight = juce::jmax(8, presetBarArea.getHeight() / 3);
+    g.setFont(palette.getFont(0.8f * (float)captionHeight, true));
+    const int y = matrix.getY() - captionHeight - 1;
+    auto caption = [&](const char* text, juce::Range<int> column)
+    {
+        g.drawText(text, column.getStart(), y, juce::jmax(column.getLength(), 4 * captionHeight),
+                   captionHeight, juce::Justification::centredLeft, false);
+    };
+    caption("PORT", matrix.getPortColumn());
+    caption("MODS", matrix.getSlotsColumn());
+    caption("NAME", matrix.getNameColumn());
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "lookandfeel/PortFeed.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+/** An output row's port box: ports "1" to "32". Only a right-click opens the list (and closes it
+    while it is open), so a stray click on the matrix never reroutes a row. Its colour tells what
+    feeds the row, from the matrix's state. */
+template<typename Matrix, typename Column>
+class MatrixComboBox : public juce::ComboBox, public PortFeedSource
+{
+public:
+    static constexpr int numPorts = 32;
+
+    MatrixComboBox(Matrix& m, int row)
+        : matrix(m)
+        , rowIndex(row)
+    {
+        for (int port = 1; port <= numPorts; ++port)
+            addItem(juce::String(port), port);
+        setWantsKeyboardFocus(false);
+    }
+
+    /** Selects a port (0: none) and hands it to the model at once, whatever the notification. */
+    void selectPort(int id, juce::NotificationType notification)
+    {
+        setSelectedId(id, notification);
+        if (onPortWritten)
+            onPortWritten(getSelectedId());
+    }
+
+    std::function<void(int)> onPortWritten;
+
+    PortFeed getPortFeed() const override
+    {
+        PortFeed feed = PortFeed::none;
+        if (matrix.getRowsWithActiveVoices().contains(rowIndex))
+            feed = PortFeed::activeVoice;
+        if (matrix.isLowerSplitActive() && matrix.getLowColumn().getButton(rowIndex).getToggleState())
+            feed = PortFeed::low;
+        if (matrix.isUpperSplitActive() && matrix.getMelColumn().getButton(rowIndex).getToggleState())
+            feed = PortFeed::mel;
+        return feed;
+    }
+
+    void mouseDown(const juce::MouseEvent& event) override
+    {
+        if (!event.mods.isPopupMenu())
+            return;
+
+        if (listShowing)
+        {
+            juce::PopupMenu::dismissAllActiveMenus();
+            listShowing = false;
+        }
+        else
+        {
+            showPopup();
+        }
+    }
+
+    void mouseUp(const juce::MouseEvent&) override {}
+
+    void showPopup() override
+    {
+        juce::PopupMenu menu;
+        menu.setLookAndFeel(&getLookAndFeel());
+        for (int port = 1; port <= numPorts; ++port)
+            menu.addItem(port, juce::String(port), true, port == getSelectedId());
+
+        listShowing = true;
+        juce::Component::SafePointer<MatrixComboBox> safeThis(this);
+        menu.showMenuAsync(juce::PopupMenu::Options()
+                               .withTargetComponent(this)
+                               .withMinimumWidth(getWidth())
+                               .withMaximumNumColumns(4)
+                               .withStandardItemHeight(juce::jmax(12, getHeight())),
+                           [safeThis](int result)
+                           {
+                               if (safeThis == nullptr)
+                                   return;
+                               safeThis->listShowing = false;
+                               if (result != 0)
+                                   safeThis->selectPort(result, juce::sendNotificationAsync);
+                           });
+    }
+
+    bool isListShowing() const { return listShowing; }
+
+private:
+    Matrix& matrix;
+    const int rowIndex;
+    bool listShowing = false;
+};

@@ -1,0 +1,154 @@
+"""The real program on a virtual display: Xvfb, the program started in it, xdotool for the mouse
+and keys, python3-xlib for what xdotool cannot do without a window manager (asking a window to
+close), screenshots with ImageMagick."""
+
+import os
+import signal
+import subprocess
+import time
+
+from Xlib import X, display as xdisplay, protocol
+
+import busclient
+
+SCREEN_WIDTH = 1920
+SCREEN_HEIGHT = 1080
+MINIMUM_WIDTH = 960
+STEADY_POLLS = 6
+
+
+class VirtualDisplay:
+    def __init__(self):
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}x24",
+             "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as numbers:
+            self.name = ":" + numbers.readline().strip()
+        self._intern_window_manager_atoms()
+
+    def _intern_window_manager_atoms(self):
+        # The framework only uses these atoms when they already exist on the server, which a
+        # window manager sees to on a real desktop; a bare Xvfb has none of them yet.
+        connection = xdisplay.Display(self.name)
+        try:
+            for atom in ("WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "_NET_WM_PING", "_NET_WM_PID"):
+                connection.intern_atom(atom)
+            connection.flush()
+        finally:
+            connection.close()
+
+    def env(self):
+        return {**os.environ, "DISPLAY": self.name}
+
+    def xdotool(self, *arguments, check=True):
+        return subprocess.run(["xdotool", *map(str, arguments)], env=self.env(), capture_output=True, text=True,
+                              check=check, timeout=30)
+
+    def windows(self, name):
+        return [int(w) for w in self.xdotool("search", "--onlyvisible", "--name", name, check=False).stdout.split()]
+
+    def find_window(self, name, exclude=(), timeout=20.0):
+        """The id of a visible window whose name matches and that is not excluded, waiting for it."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            found = [w for w in self.windows(name) if w not in exclude]
+            if found:
+                return found[0]
+            time.sleep(0.05)
+        raise TimeoutError(f"no window {name!r}")
+
+    def window_gone(self, window, timeout=10.0):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if self.xdotool("getwindowname", window, check=False).returncode != 0:
+                return True
+            if window not in self.windows("."):
+                return True
+            time.sleep(0.05)
+        return False
+
+    def geometry(self, window, check=True):
+        """(x, y, width, height); None for a window that is gone when check is off."""
+        result = self.xdotool("getwindowgeometry", "--shell", window, check=check)
+        if result.returncode != 0:
+            return None
+        fields = dict(line.split("=") for line in result.stdout.split())
+        return int(fields["X"]), int(fields["Y"]), int(fields["WIDTH"]), int(fields["HEIGHT"])
+
+    def click(self, x, y):
+        self.xdotool("mousemove", "--sync", round(x), round(y), "click", 1)
+
+    def key(self, window, *keys):
+        self.xdotool("windowfocus", "--sync", window)
+        self.xdotool("key", "--delay", 30, *keys)
+
+    def request_close(self, window):
+        """What a window manager's close button sends: WM_DELETE_WINDOW."""
+        connection = xdisplay.Display(self.name)
+        try:
+            target = connection.create_resource_object("window", window)
+            protocols = connection.intern_atom("WM_PROTOCOLS")
+            delete = connection.intern_atom("WM_DELETE_WINDOW")
+            event = protocol.event.ClientMessage(window=target, client_type=protocols,
+                                                 data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+            target.send_event(event)
+            connection.flush()
+        finally:
+            connection.close()
+
+    def screenshot(self, path):
+        subprocess.run(["import", "-display", self.name, "-window", "root", str(path)], check=True, timeout=30)
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait(timeout=10)
+
+
+class Program:
+    """build/bin/Marvolanto on a display, with its own HOME, on the bus of BMIDI_BUS_DIR."""
+
+    def __init__(self, screen, home, loopback=True):
+        env = {**screen.env(), "HOME": str(home)}
+        if loopback:
+            env["MARVOLANTO_LOOPBACK"] = "1"
+        self.started = time.monotonic()
+        self.process = subprocess.Popen([busclient.binary("Marvolanto")], env=env, stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE, text=True)
+        self.screen = screen
+        # The program's windows carry no process id: a second copy's window is the new one. The
+        # framework makes the window anew more than once while the program starts (native title
+        # bar, resizing), so wait until one laid-out window has stayed the same for a while.
+        others = screen.windows("^Marvolanto$")
+        deadline = time.monotonic() + 30.0
+        self.window = None
+        steady = 0
+        while steady < STEADY_POLLS:
+            if time.monotonic() > deadline or self.process.poll() is not None:
+                raise TimeoutError("the main window never appeared")
+            found = None
+            for window in screen.windows("^Marvolanto$"):
+                geometry = screen.geometry(window, check=False)
+                if window not in others and geometry and geometry[2] >= MINIMUM_WIDTH:
+                    found = window
+            steady = steady + 1 if found is not None and found == self.window else 0
+            self.window = found
+            time.sleep(0.05)
+        self.shown = time.monotonic()
+
+    def running(self):
+        return self.process.poll() is None
+
+    def stop(self):
+        """SIGTERM, as a service manager ends it; returns (exit code, standard output)."""
+        if self.running():
+            self.process.send_signal(signal.SIGTERM)
+        out, _ = self.process.communicate(timeout=30)
+        return self.process.returncode, out
+
+    def kill(self):
+        if self.running():
+            self.process.kill()
+            self.process.wait()

@@ -1,0 +1,197 @@
+"""The windowed program, really started on a virtual display inside the test's own network
+namespace: routing made by clicking, the main window's keys, the quit question, a second copy."""
+
+import time
+
+import pytest
+
+import busclient
+from busclient import LOOPBACK_PORT, VOICE_PORTS, Reader, Writer
+from desktop import SCREEN_HEIGHT, SCREEN_WIDTH, Program, VirtualDisplay
+from layout import MainLayout
+
+
+@pytest.fixture
+def screen():
+    display = VirtualDisplay()
+    yield display
+    display.close()
+
+
+@pytest.fixture
+def program(screen, bus_dir, tmp_path):
+    app = Program(screen, tmp_path / "home")
+    yield app
+    app.kill()
+
+
+def layout_of(app):
+    _, _, width, height = app.screen.geometry(app.window)
+    return MainLayout(width, height, SCREEN_WIDTH, SCREEN_HEIGHT)
+
+
+def click(app, point):
+    x0, y0, _, _ = app.screen.geometry(app.window)
+    app.screen.click(x0 + point[0], y0 + point[1])
+
+
+def play(keys, *notes):
+    for note in notes:
+        keys.write(bytes([0x90, note, 100]))
+
+
+def release(keys, *notes):
+    for note in notes:
+        keys.write(bytes([0x80, note, 0]))
+
+
+def note_ons(reader, count):
+    return [m.data[1] for m in reader.wait_for(count) if m.data[0] & 0xF0 == 0x90 and m.data[2] > 0]
+
+
+def silent(reader, already, settle=0.4):
+    time.sleep(settle)
+    return len(reader.messages) == already
+
+
+def test_routing_made_by_clicking_plays_a_chord_in_voices(program):
+    layout = layout_of(program)
+    assert (layout.width, layout.height) == (960, 568), "the window opens at its smallest size"
+
+    click(program, layout.selector_button(3))
+    for voice in range(3):
+        click(program, layout.voice_button(voice, voice))
+
+    with Reader(VOICE_PORTS[0]) as port1, Reader(VOICE_PORTS[1]) as port2, Reader(VOICE_PORTS[2]) as port3, \
+            Writer(LOOPBACK_PORT) as keys:
+        play(keys, 60, 64, 67)
+        assert note_ons(port1, 1) == [67]
+        assert note_ons(port2, 1) == [64]
+        assert note_ons(port3, 1) == [60]
+        release(keys, 60, 64, 67)
+        for reader in (port1, port2, port3):
+            assert reader.wait_for(2)[1].data[0] == 0x80
+
+    # Clicking a lit button switches its voice off again.
+    click(program, layout.voice_button(1, 1))
+    with Reader(VOICE_PORTS[1]) as port2, Reader(VOICE_PORTS[0]) as port1, Writer(LOOPBACK_PORT) as keys:
+        play(keys, 60, 64, 67)
+        assert note_ons(port1, 1) == [67]
+        assert silent(port2, 0)
+        release(keys, 60, 64, 67)
+
+
+def wait_for_message(reader, predicate, start=0, timeout=10.0):
+    """The index of the first message from start on that matches, waiting for it."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        for index, message in enumerate(reader.messages[start:], start):
+            if predicate(message.data):
+                return index
+        time.sleep(0.01)
+    raise TimeoutError(f"{reader.port}: no matching message")
+
+
+def is_reset(data):
+    return data == bytes([0xB0, 123, 0])
+
+
+def test_the_main_window_keys(program):
+    layout = layout_of(program)
+    click(program, layout.voice_button(0, 0))
+    window = program.window
+    settle = 0.3  # a key that changes nothing on the ports has been handled by then
+
+    with Reader(VOICE_PORTS[0]) as first, Reader(VOICE_PORTS[31]) as last, Writer(LOOPBACK_PORT) as keys:
+        def heard(note):
+            start = len(first.messages)
+            play(keys, note)
+            release(keys, note)
+            on = wait_for_message(first, lambda d: d == bytes([0x90, note, 100]), start)
+            wait_for_message(first, lambda d: d[0] == 0x80 and d[1] == note, on)
+            return True
+
+        assert heard(60)
+
+        # B: bypass (which silences the ports first) sends the input unchanged to all 32 ports.
+        start = len(first.messages)
+        program.screen.key(window, "b")
+        wait_for_message(first, is_reset, start)
+        play(keys, 62)
+        wait_for_message(last, lambda d: d == bytes([0x90, 62, 100]))
+        release(keys, 62)
+        start = len(first.messages)
+        program.screen.key(window, "b")
+        wait_for_message(first, is_reset, start)
+        assert heard(63)
+
+        # Escape: power off silences everything until Escape switches it on again.
+        start = len(first.messages)
+        program.screen.key(window, "Escape")
+        start = wait_for_message(first, is_reset, start) + 1
+        play(keys, 64)
+        release(keys, 64)
+        assert silent(first, start)
+        program.screen.key(window, "Escape")
+        time.sleep(settle)
+        assert heard(65)
+
+        # A digit sets the number of voices: with 2, a lone key goes to voice 2, which has no row.
+        program.screen.key(window, "2")
+        time.sleep(settle)
+        start = len(first.messages)
+        play(keys, 66)
+        release(keys, 66)
+        assert silent(first, start)
+        program.screen.key(window, "1")
+        time.sleep(settle)
+        assert heard(67)
+
+        # Tab switches pages only once the Perform page exists; playing goes on.
+        program.screen.key(window, "Tab")
+        time.sleep(settle)
+        assert heard(68)
+
+
+def ask_to_quit(program):
+    """Closes the main window as a window manager would; returns the question's window."""
+    screen = program.screen
+    for _ in range(3):
+        # Right after start a close request is now and then lost before it reaches the program
+        # (seen only on a bare X server); a user would simply click again.
+        screen.request_close(program.window)
+        try:
+            return screen.find_window("^Quit Marvolanto\\?$", timeout=3.0)
+        except TimeoutError:
+            continue
+    raise TimeoutError("the quit question never came")
+
+
+def test_the_quit_question(program):
+    screen = program.screen
+    dialog = ask_to_quit(program)
+    screen.key(dialog, "Escape")
+    assert screen.window_gone(dialog)
+    time.sleep(0.3)
+    assert program.running(), "Escape declines"
+
+    dialog = ask_to_quit(program)
+    screen.key(dialog, "Return")
+    out, _ = program.process.communicate(timeout=30)
+    assert program.process.returncode == 0
+    assert "Shutting down 1\nShutting down 2\nShutting down 3\n" in out
+    assert busclient.port_count() == 33, "the ports stay on the bus"
+
+
+def test_a_second_copy_starts_and_adds_no_ports(program, screen, tmp_path):
+    assert busclient.port_count() == 33
+    second = Program(screen, tmp_path / "second-home")
+    try:
+        assert second.running()
+        assert busclient.port_count() == 33
+        code, out = second.stop()
+        assert code == 0
+        assert "Shutting down 3" in out
+    finally:
+        second.kill()
+    assert program.running()
