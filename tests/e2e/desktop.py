@@ -124,6 +124,7 @@ class Program:
         others = screen.windows("^Marvolanto$")
         deadline = time.monotonic() + 30.0
         self.window = None
+        self.first_frame = None
         steady = 0
         while steady < STEADY_POLLS:
             if time.monotonic() > deadline or self.process.poll() is not None:
@@ -133,6 +134,8 @@ class Program:
                 geometry = screen.geometry(window, check=False)
                 if window not in others and geometry and geometry[2] >= MINIMUM_WIDTH:
                     found = window
+            if found is not None and self.first_frame is None:
+                self.first_frame = time.monotonic()
             steady = steady + 1 if found is not None and found == self.window else 0
             self.window = found
             time.sleep(0.05)

@@ -59,3 +59,21 @@ class MainLayout:
         height = round(0.52 * self.band_height)
         x = left + (8 - number + 0.5) * width / 8
         return x, self.matrix_top + top + height / 2
+
+    def plugin_slot(self, row, slot):
+        """Centre of a row's plug-in slot 0 to 2."""
+        left, width = self.voice_block
+        split = round(width / 4)
+        box_height = 0.89 * self.row_height
+        box_width = 1.27 * box_height
+        inset = (self.row_height - box_height) / 2
+        x = left + width + split + inset + 1.13 * box_width * (slot + 1) + box_width / 2
+        return x, self.matrix_top + row * self.row_height + self.row_height / 2
+
+    @property
+    def transposer_height(self):
+        return min(5 * ZOOM_FACTOR * self.screen_height, self.matrix_height - self.band_height)
+
+    def transposer_plus_twelve(self):
+        """The "+12" button of an open Transposer editor, which sits centred over the window."""
+        return self.width / 2, self.height / 2 - 0.1 * self.transposer_height

@@ -1,4 +1,5 @@
 #include "matrix/SplitraMatrix.h"
+#include "plugins/Repeater.h"
 
 #include <gtest/gtest.h>
 
@@ -268,4 +269,70 @@ TEST_F(MatrixTest, RowsAndColumnsFollowTheZoomAndTheScreen)
     EXPECT_FALSE((bool)matrix.getScrollSlider().getProperties()["faint"]);
     matrix.getScrollSlider().setValue(1.0, juce::sendNotificationSync);
     EXPECT_EQ(matrix.getVoiceBlockBounds().getBottom(), 400) << "scrolled to the bottom of the rows area";
+}
+
+namespace
+{
+Repeater* repeaterIn(SplitraMatrix& matrix, int row, int slot)
+{
+    return dynamic_cast<Repeater*>(matrix.getPortSettings().getRow(row).pluginSlots[slot]->getPlugin());
+}
+
+void pickInSlot(SplitraMatrix& matrix, int row, int slot, int position)
+{
+    matrix.getPortSettings().getRow(row).pluginSlots[slot]->getMenuBox().setSelectedItemIndex(
+        position, juce::sendNotificationSync);
+}
+} // namespace
+
+TEST_F(MatrixTest, RepeatersShareOneTempoAcrossRows)
+{
+    constexpr int addRepeater = 1;
+    pickInSlot(matrix, 3, 0, addRepeater);
+    ASSERT_NE(repeaterIn(matrix, 3, 0), nullptr);
+    EXPECT_EQ(repeaterIn(matrix, 3, 0)->getTempoText(), "120") << "the first Repeater anywhere starts at 120";
+
+    repeaterIn(matrix, 3, 0)->setTempoText("90");
+    pickInSlot(matrix, 17, 2, addRepeater);
+    EXPECT_EQ(repeaterIn(matrix, 17, 2)->getTempoText(), "90") << "a new Repeater takes the shared tempo";
+
+    // A tempo typed in one Repeater reaches every Repeater of every row.
+    repeaterIn(matrix, 17, 2)->onTempoChanged(100);
+    EXPECT_EQ(repeaterIn(matrix, 3, 0)->getTempoText(), "100");
+    EXPECT_EQ(repeaterIn(matrix, 17, 2)->getTempoText(), "100");
+}
+
+TEST_F(MatrixTest, TheEditorOpensForOneSlotAtATimeAndResetClosesIt)
+{
+    juce::Component parent, host;
+    parent.setSize(1200, 900);
+    parent.addAndMakeVisible(matrix);
+    matrix.setBounds(parent.getLocalBounds());
+    matrix.setPluginEditorHost(&host);
+
+    constexpr int addTransposer = 0;
+    pickInSlot(matrix, 0, 0, addTransposer);
+    auto& first = *matrix.getPortSettings().getRow(0).pluginSlots[0];
+    EXPECT_TRUE(matrix.isPluginEditorOpen()) << "a new plug-in opens its editor";
+    EXPECT_EQ(matrix.getOpenPlugin(), first.getPlugin());
+    EXPECT_EQ(first.getPlugin()->getParentComponent(), &host);
+    EXPECT_TRUE(first.editorOpen);
+
+    pickInSlot(matrix, 5, 1, addTransposer);
+    auto& second = *matrix.getPortSettings().getRow(5).pluginSlots[1];
+    EXPECT_FALSE(first.editorOpen);
+    EXPECT_TRUE(second.editorOpen);
+
+    matrix.closePluginEditor();
+    EXPECT_FALSE(matrix.isPluginEditorOpen());
+    EXPECT_EQ(second.getPlugin()->getParentComponent(), nullptr) << "closing leaves the plug-in in its slot";
+    EXPECT_NE(second.getPlugin(), nullptr);
+
+    matrix.openPluginEditor(second);
+    matrix.resetMatrix();
+    EXPECT_FALSE(matrix.isPluginEditorOpen());
+    EXPECT_EQ(second.getPlugin(), nullptr) << "a reset empties every slot";
+    EXPECT_EQ(matrix.getPluginChains().get(5, 1), nullptr);
+    parent.removeChildComponent(&matrix);
+    matrix.setPluginEditorHost(nullptr);
 }
