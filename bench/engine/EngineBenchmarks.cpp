@@ -1,18 +1,12 @@
-#include "engine/MidiProcessor.h"
+#include "engine/StandaloneModels.h"
 
 #include <benchmark/benchmark.h>
 
 namespace
 {
 /** The engine with its own stepped queue and no bus: port writes are only counted. */
-struct SteppedEngine
+struct SteppedEngine : StandaloneModels
 {
-    RoutingModel matrix;
-    EngineSettings settings;
-    EngineSwitches switches;
-    LiveInputState liveInput;
-    PluginChains chains;
-    InputSelection inputs;
     DelayedMidiMessageTimer queue{EngineClock::steppedByCaller};
     long long written = 0;
     std::unique_ptr<MidiProcessor> processor;
@@ -25,8 +19,7 @@ struct SteppedEngine
         options.libraryFileName = "libbmidilib2-absent.so";
         options.includeSystemDevices = false;
         options.portOutput = [this](int, const juce::MidiMessage&) { ++written; };
-        processor = std::make_unique<MidiProcessor>(
-            MidiProcessor::Models{matrix, settings, switches, liveInput, chains, inputs}, options);
+        processor = std::make_unique<MidiProcessor>(models(), options);
         for (int r = 0; r < rowsPerVoice; ++r)
             matrix.setRouted(r, 0, true);
         // Note-offs wait Analysis Time + 1 before the port; the shortest keeps the queue short.

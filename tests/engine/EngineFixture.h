@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/MidiProcessor.h"
+#include "engine/StandaloneModels.h"
 
 #include <gtest/gtest.h>
 
@@ -32,14 +32,8 @@ inline std::vector<juce::uint8> bytesOf(const juce::MidiMessage& m)
 
 /** A whole engine with its own delay queue, stepped time and no bus: what it writes to the
     ports is recorded with the step it left on. */
-struct EngineFixture
+struct EngineFixture : StandaloneModels
 {
-    RoutingModel matrix;
-    EngineSettings settings;
-    EngineSwitches switches;
-    LiveInputState liveInput;
-    PluginChains chains;
-    InputSelection inputs;
     DelayedMidiMessageTimer queue{EngineClock::steppedByCaller};
 
     std::mutex writesLock;
@@ -60,8 +54,7 @@ struct EngineFixture
             const std::lock_guard<std::mutex> guard(writesLock);
             writes.push_back({now, port, bytesOf(m)});
         };
-        processor = std::make_unique<MidiProcessor>(
-            MidiProcessor::Models{matrix, settings, switches, liveInput, chains, inputs}, options);
+        processor = std::make_unique<MidiProcessor>(models(), options);
     }
 
     /** Routes voice v (or -1 Low, 8 Mel) to each row and sets the voice count like the matrix. */

@@ -1,4 +1,4 @@
-#include "engine/MidiProcessor.h"
+#include "engine/StandaloneModels.h"
 
 #include <gtest/gtest.h>
 
@@ -36,12 +36,8 @@ private:
 // The point is what ThreadSanitizer says about it; the test itself checks that output flowed.
 TEST(EngineStress, InputThreadsTimersAndEditsTogether)
 {
-    RoutingModel matrix;
-    EngineSettings settings;
-    EngineSwitches switches;
-    LiveInputState liveInput;
-    PluginChains chains;
-    InputSelection inputs;
+    StandaloneModels engine;
+    auto& [matrix, settings, switches, liveInput, chains, inputs] = engine;
     DelayedMidiMessageTimer queue{EngineClock::ownThread};
     std::atomic<int> written{0};
 
@@ -53,8 +49,7 @@ TEST(EngineStress, InputThreadsTimersAndEditsTogether)
     std::atomic<int> lit{0};
     liveInput.onNote = [&](const juce::MidiMessage&) { ++lit; };
 
-    auto processor = std::make_unique<MidiProcessor>(
-        MidiProcessor::Models{matrix, settings, switches, liveInput, chains, inputs}, options);
+    auto processor = std::make_unique<MidiProcessor>(engine.models(), options);
     for (int v = 0; v < 8; ++v)
         matrix.setRouted(v, v, true);
     settings.setNoteTiming(0.05);

@@ -1,18 +1,12 @@
 #include "BusFixture.h"
 
-#include "engine/MidiProcessor.h"
+#include "engine/StandaloneModels.h"
 
 namespace
 {
 /** A processor on the real bus, whose inputs are other programs' bus ports. */
-struct InputsTest : BusFixture
+struct InputsTest : BusFixture, StandaloneModels
 {
-    RoutingModel matrix;
-    EngineSettings settings;
-    EngineSwitches switches;
-    LiveInputState liveInput;
-    PluginChains chains;
-    InputSelection inputs;
     DelayedMidiMessageTimer queue{EngineClock::steppedByCaller};
     std::unique_ptr<MidiProcessor> processor;
 
@@ -30,8 +24,7 @@ struct InputsTest : BusFixture
         options.queue = &queue;
         options.voiceClock = EngineClock::steppedByCaller;
         options.includeSystemDevices = false;
-        processor = std::make_unique<MidiProcessor>(
-            MidiProcessor::Models{matrix, settings, switches, liveInput, chains, inputs}, options);
+        processor = std::make_unique<MidiProcessor>(models(), options);
 
         liveInput.onNote = [this](const juce::MidiMessage& m)
         {

@@ -1,6 +1,6 @@
 #include "EngineHostOptions.h"
 
-#include "engine/MidiProcessor.h"
+#include "engine/StandaloneModels.h"
 
 #include <csignal>
 #include <iostream>
@@ -33,12 +33,8 @@ int main(int argc, char** argv)
     const sigset_t signals = blockTerminationSignals();
     juce::ScopedJuceInitialiser_GUI framework;
 
-    RoutingModel matrix;
-    EngineSettings settings;
-    EngineSwitches switches;
-    LiveInputState liveInput;
-    PluginChains chains;
-    InputSelection inputs;
+    StandaloneModels engine;
+    auto& [matrix, settings, switches, liveInput, chains, inputs] = engine;
 
     for (auto [voice, row] : options->routes)
         matrix.setRouted(row, voice, true);
@@ -53,7 +49,7 @@ int main(int argc, char** argv)
     {
         MidiProcessor::Options processorOptions;
         processorOptions.includeSystemDevices = false;
-        MidiProcessor processor({matrix, settings, switches, liveInput, chains, inputs}, processorOptions);
+        MidiProcessor processor(engine.models(), processorOptions);
 
         matrix.setNumVoices(options->voices);
         matrix.onVoicesChanged(options->voices);
