@@ -104,7 +104,9 @@ void MillisecondTicker::run()
         if (!tick())
         {
             sleepUntilWoken();
-            deadline = nowNanos();
+            // A clock that never stopped would tick at some moment within the next millisecond;
+            // after a sleep the first tick comes at once, so work that woke it waits no longer.
+            deadline = nowNanos() - nanosPerMilli;
         }
     }
 }

@@ -23,7 +23,7 @@ public:
     void stop();
     bool isRunning() const { return running.load(); }
 
-    /** Work has arrived: a sleeping thread resumes with a tick 1 ms from now. Cheap when awake. */
+    /** Work has arrived: a sleeping thread resumes with a tick at once. Cheap when awake. */
     void wake();
 
 private:
