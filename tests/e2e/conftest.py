@@ -16,3 +16,21 @@ def bus_dir(tmp_path, monkeypatch):
     monkeypatch.setenv("BMIDI_BUS_DIR", str(path))
     monkeypatch.delenv("BMIDI_TRACE", raising=False)
     return path
+
+
+@pytest.fixture
+def screen():
+    """A virtual display of its own (Xvfb)."""
+    from desktop import VirtualDisplay
+    display = VirtualDisplay()
+    yield display
+    display.close()
+
+
+@pytest.fixture
+def program(screen, bus_dir, tmp_path):
+    """build/bin/Marvolanto on the test's display and bus, with a HOME of its own."""
+    from desktop import Program
+    app = Program(screen, tmp_path / "home")
+    yield app
+    app.kill()

@@ -144,6 +144,18 @@ class Program:
     def running(self):
         return self.process.poll() is None
 
+    def layout(self):
+        """Where the main window's controls are, at its present size."""
+        from layout import MainLayout
+        _, _, width, height = self.screen.geometry(self.window)
+        return MainLayout(width, height, SCREEN_WIDTH, SCREEN_HEIGHT)
+
+    def click(self, point, settle=0.2):
+        """A left click at a point of the main window; then time for the program to handle it."""
+        x0, y0, _, _ = self.screen.geometry(self.window)
+        self.screen.click(x0 + point[0], y0 + point[1])
+        time.sleep(settle)
+
     def stop(self):
         """SIGTERM, as a service manager ends it; returns (exit code, standard output)."""
         if self.running():

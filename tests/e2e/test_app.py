@@ -3,36 +3,9 @@ namespace: routing made by clicking, the main window's keys, the quit question, 
 
 import time
 
-import pytest
-
 import busclient
 from busclient import LOOPBACK_PORT, VOICE_PORTS, Reader, Writer
-from desktop import SCREEN_HEIGHT, SCREEN_WIDTH, Program, VirtualDisplay
-from layout import MainLayout
-
-
-@pytest.fixture
-def screen():
-    display = VirtualDisplay()
-    yield display
-    display.close()
-
-
-@pytest.fixture
-def program(screen, bus_dir, tmp_path):
-    app = Program(screen, tmp_path / "home")
-    yield app
-    app.kill()
-
-
-def layout_of(app):
-    _, _, width, height = app.screen.geometry(app.window)
-    return MainLayout(width, height, SCREEN_WIDTH, SCREEN_HEIGHT)
-
-
-def click(app, point):
-    x0, y0, _, _ = app.screen.geometry(app.window)
-    app.screen.click(x0 + point[0], y0 + point[1])
+from desktop import Program
 
 
 def play(keys, *notes):
@@ -55,12 +28,12 @@ def silent(reader, already, settle=0.4):
 
 
 def test_routing_made_by_clicking_plays_a_chord_in_voices(program):
-    layout = layout_of(program)
+    layout = program.layout()
     assert (layout.width, layout.height) == (960, 568), "the window opens at its smallest size"
 
-    click(program, layout.selector_button(3))
+    program.click(layout.selector_button(3))
     for voice in range(3):
-        click(program, layout.voice_button(voice, voice))
+        program.click(layout.voice_button(voice, voice))
 
     with Reader(VOICE_PORTS[0]) as port1, Reader(VOICE_PORTS[1]) as port2, Reader(VOICE_PORTS[2]) as port3, \
             Writer(LOOPBACK_PORT) as keys:
@@ -73,7 +46,7 @@ def test_routing_made_by_clicking_plays_a_chord_in_voices(program):
             assert reader.wait_for(2)[1].data[0] == 0x80
 
     # Clicking a lit button switches its voice off again.
-    click(program, layout.voice_button(1, 1))
+    program.click(layout.voice_button(1, 1))
     with Reader(VOICE_PORTS[1]) as port2, Reader(VOICE_PORTS[0]) as port1, Writer(LOOPBACK_PORT) as keys:
         play(keys, 60, 64, 67)
         assert note_ons(port1, 1) == [67]
@@ -97,8 +70,8 @@ def is_reset(data):
 
 
 def test_the_main_window_keys(program):
-    layout = layout_of(program)
-    click(program, layout.voice_button(0, 0))
+    layout = program.layout()
+    program.click(layout.voice_button(0, 0))
     window = program.window
     settle = 0.3  # a key that changes nothing on the ports has been handled by then
 

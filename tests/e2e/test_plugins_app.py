@@ -3,48 +3,24 @@ the row's port."""
 
 import time
 
-import pytest
-
 from busclient import LOOPBACK_PORT, VOICE_PORTS, Reader, Writer
-from desktop import SCREEN_HEIGHT, SCREEN_WIDTH, Program, VirtualDisplay
-from layout import MainLayout
 
 ADD_TRANSPOSER, ADD_REPEATER = 1, 2
-
-
-@pytest.fixture
-def program(bus_dir, tmp_path):
-    screen = VirtualDisplay()
-    app = Program(screen, tmp_path / "home")
-    yield app
-    app.kill()
-    screen.close()
-
-
-def layout_of(app):
-    _, _, width, height = app.screen.geometry(app.window)
-    return MainLayout(width, height, SCREEN_WIDTH, SCREEN_HEIGHT)
-
-
-def click(app, point):
-    x0, y0, _, _ = app.screen.geometry(app.window)
-    app.screen.click(x0 + point[0], y0 + point[1])
-    time.sleep(0.2)
 
 
 def add_plugin(app, layout, row, item):
     """Picks an item of the empty slot's menu ("Add Transposer", "Add Repeater", "Add Trigger");
     the new plug-in's editor opens."""
-    click(app, layout.plugin_slot(row, 0))
+    app.click(layout.plugin_slot(row, 0))
     app.screen.xdotool("key", "--delay", 50, *(["Down"] * item), "Return")
     time.sleep(0.3)
 
 
 def test_a_transposer_added_from_the_slot_menu_shifts_the_rows_notes(program):
-    layout = layout_of(program)
-    click(program, layout.voice_button(0, 0))
+    layout = program.layout()
+    program.click(layout.voice_button(0, 0))
     add_plugin(program, layout, 0, ADD_TRANSPOSER)
-    click(program, layout.transposer_plus_twelve())
+    program.click(layout.transposer_plus_twelve())
     program.screen.key(program.window, "Escape")  # closes the editor, the plug-in stays
 
     with Reader(VOICE_PORTS[0]) as port, Writer(LOOPBACK_PORT) as keys:
@@ -55,8 +31,8 @@ def test_a_transposer_added_from_the_slot_menu_shifts_the_rows_notes(program):
 
 
 def test_a_repeater_repeats_a_held_key_at_its_tempo(program):
-    layout = layout_of(program)
-    click(program, layout.voice_button(0, 0))
+    layout = program.layout()
+    program.click(layout.voice_button(0, 0))
     add_plugin(program, layout, 0, ADD_REPEATER)
     program.screen.key(program.window, "Escape")
 
