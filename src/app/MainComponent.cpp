@@ -25,11 +25,6 @@ juce::Rectangle<int> userArea()
     return fallbackScreenArea;
 }
 
-/** The zoom factor the matrix uses for a "Zoom" value. */
-float matrixZoomFactor(double zoom)
-{
-    return (float)(0.02 * (zoom - zoomMinimum) / (1.5 - zoomMinimum) + 0.02);
-}
 } // namespace
 
 MainComponent::MainComponent()
@@ -66,7 +61,7 @@ MainComponent::MainComponent()
     menuBar.performButton.setEnabled(false);
     menuBar.settingsButton.setEnabled(false);
 
-    matrix.setZoomFactor(matrixZoomFactor(zoom));
+    matrix.setZoomFactor((float)zoomFactor(zoom));
     matrix.setScreenHeight(screenArea.getHeight());
 
     addAndMakeVisible(menuBar);
@@ -106,7 +101,7 @@ MainComponent::~MainComponent()
 void MainComponent::setZoom(double newZoom)
 {
     zoom = newZoom;
-    matrix.setZoomFactor(matrixZoomFactor(zoom));
+    matrix.setZoomFactor((float)zoomFactor(zoom));
     resized();
 }
 
@@ -165,21 +160,20 @@ bool MainComponent::keyPressed(const juce::KeyPress& key, juce::Component*)
     return false;
 }
 
+double MainComponent::zoomFactor(double zoomValue)
+{
+    return 0.02 * (zoomValue - zoomMinimum) / (1.5 - zoomMinimum) + 0.02;
+}
+
 int MainComponent::menuBarHeight(double zoomValue, int screenHeight, int componentHeight)
 {
-    const double z = 0.02 * zoomValue + 0.01;
-    return juce::jmin(componentHeight, (int)(z * screenHeight * menuBarScale));
+    return juce::jmin(componentHeight, (int)(zoomFactor(zoomValue) * screenHeight * menuBarScale));
 }
 
 int MainComponent::keyboardWidth(double zoomValue, int screenWidth, int keys)
 {
-    const double z = 0.02 * zoomValue + 0.01;
-    return keys * juce::roundToInt(z * screenWidth * keyboardWidthScale / keys + 0.000000015);
-}
-
-double MainComponent::layoutZoomFactor() const
-{
-    return 0.02 * (zoom - zoomMinimum) / (1.5 - zoomMinimum) + 0.02;
+    return keys *
+           juce::roundToInt(zoomFactor(zoomValue) * screenWidth * keyboardWidthScale / keys + 0.000000015);
 }
 
 void MainComponent::timerCallback()
@@ -207,7 +201,7 @@ void MainComponent::resized()
 
     const int w = getWidth();
     const int h = getHeight();
-    const double z = layoutZoomFactor();
+    const double z = zoomFactor(zoom);
     const int H = screenArea.getHeight();
     const int W = screenArea.getWidth();
 
@@ -250,7 +244,7 @@ void MainComponent::resized()
 void MainComponent::paint(juce::Graphics& g)
 {
     auto& palette = *OstrelColour::getInstance();
-    g.fillAll(juce::Colour(0xff13161a));
+    g.fillAll(palette.background());
 
     if (presetBarArea.isEmpty())
         return;

@@ -36,7 +36,8 @@ public:
     void paint(juce::Graphics& g) override;
     void resized() override;
 
-    /** Layout figures, public for the component tests. */
+    /** The zoom factor z of the layout and the matrix for a "Zoom" value (0.03 at 1.0). */
+    static double zoomFactor(double zoom);
     static int menuBarHeight(double zoom, int screenHeight, int componentHeight);
     static int keyboardWidth(double zoom, int screenWidth, int whiteKeys);
 
@@ -45,7 +46,6 @@ private:
     bool keyPressed(const juce::KeyPress& key, juce::Component* origin) override;
     void powerSwitched(bool on);
     void bypassSwitched(bool on);
-    double layoutZoomFactor() const;
 
     // The live input state comes first: the matrix keeps a reference to it from its construction.
     LiveInputState liveInputState;
