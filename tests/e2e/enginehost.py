@@ -3,6 +3,7 @@ into the loopback port and read the 32 output ports."""
 
 import signal
 import subprocess
+import time
 
 import busclient
 
@@ -15,6 +16,9 @@ class EngineHost:
         if line != "ready\n":
             self.process.kill()
             raise RuntimeError(f"the engine host did not start: {line!r}")
+        # Setting the voice count at start resets the allocator, which opens an analysis window
+        # of its own; a key played within it would be analysed early.
+        time.sleep(0.15)
 
     def stop(self):
         """Ends it like a service manager would; returns (exit code, standard output)."""

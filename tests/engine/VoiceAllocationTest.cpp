@@ -14,6 +14,20 @@ struct AllocationTest : testing::Test, EngineFixture
         setVoices(n);
     }
 
+    /** 60, 64, 67 on three voices, sounded and released, so the chord is remembered; then
+        silence for the given ticks. What reached the ports is dropped. */
+    void playAndReleaseChordOnThreeVoices(int silence)
+    {
+        voicesOnRows(3);
+        for (int n : {60, 64, 67})
+            noteOn(n);
+        tick(30);
+        for (int n : {60, 64, 67})
+            noteOff(n);
+        tick(silence);
+        takeWrites();
+    }
+
     Notes noteOffsWithVelocity(const std::vector<PortWrite>& w, int velocity)
     {
         Notes result;
@@ -79,14 +93,7 @@ TEST_F(AllocationTest, AKeyBelowAFullChordWaitsThenTheChordIsRevoiced)
 
 TEST_F(AllocationTest, FewerKeysThanVoicesGoToTheVoicesOfTheNearestRememberedNotes)
 {
-    voicesOnRows(3);
-    for (int n : {60, 64, 67})
-        noteOn(n);
-    tick(30);
-    for (int n : {60, 64, 67})
-        noteOff(n);
-    tick(100);
-    takeWrites();
+    playAndReleaseChordOnThreeVoices(100);
 
     noteOn(66); // nearest to the remembered 67 of voice 1
     tick(30);
@@ -96,15 +103,8 @@ TEST_F(AllocationTest, FewerKeysThanVoicesGoToTheVoicesOfTheNearestRememberedNot
 TEST_F(AllocationTest, TheMemoryIsForgottenAfterMemoryResetOfSilence)
 {
     settings.setMemoryResetTime(500.0);
-    voicesOnRows(3);
-    for (int n : {60, 64, 67})
-        noteOn(n);
-    tick(30);
-    for (int n : {60, 64, 67})
-        noteOff(n);
-    tick(600);
+    playAndReleaseChordOnThreeVoices(600);
     EXPECT_TRUE(processor->getPolySplitter().getPolyObject().getMemory().empty());
-    takeWrites();
 
     noteOn(66); // no memory: the lowest free slot, voice 3
     tick(30);
@@ -113,14 +113,7 @@ TEST_F(AllocationTest, TheMemoryIsForgottenAfterMemoryResetOfSilence)
 
 TEST_F(AllocationTest, MoreKeysThanVoicesFillTheVoicesFromMemoryOneTickApart)
 {
-    voicesOnRows(3);
-    for (int n : {60, 64, 67})
-        noteOn(n);
-    tick(30);
-    for (int n : {60, 64, 67})
-        noteOff(n);
-    tick(100);
-    takeWrites();
+    playAndReleaseChordOnThreeVoices(100);
 
     for (int n : {48, 59, 65, 68, 72})
         noteOn(n);
