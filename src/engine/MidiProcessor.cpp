@@ -1,10 +1,14 @@
 #include "engine/MidiProcessor.h"
 
+#include "engine/EnginePass.h"
 #include "engine/MidiRules.h"
 
 namespace
 {
-constexpr int inputScanIntervalMs = 1000;
+// The message thread looks for the engine's requests this often, and scans the inputs every
+// inputScanTimerCallbacks looks (once a second).
+constexpr int requestIntervalMs = 20;
+constexpr int inputScanTimerCallbacks = 50;
 constexpr juce::uint8 allNotesOffVelocity = 127;
 
 DelayedMidiMessageTimer& queueFrom(const MidiProcessor::Options& options)
@@ -29,6 +33,14 @@ MidiProcessor::MidiProcessor(Models models, Options o)
     , delayedSender(queueFrom(o))
     , options(std::move(o))
     , portBank(options.libraryFileName)
+    , outbox(numPorts,
+             [this](int port, const juce::MidiMessage& message)
+             {
+                 if (options.portOutput)
+                     options.portOutput(port, message);
+                 else
+                     portBank.send(port, message);
+             })
     , quickLoadRequest(
           [this]
           {
@@ -51,7 +63,7 @@ MidiProcessor::MidiProcessor(Models models, Options o)
     polySplitter.output = toRow;
     portBank.loopbackHandler = [this](const juce::MidiMessage& message) { processInputMessage(message); };
 
-    startTimer(inputScanIntervalMs);
+    startTimer(requestIntervalMs);
 }
 
 MidiProcessor::~MidiProcessor()
@@ -80,11 +92,21 @@ void MidiProcessor::handleIncomingMidiMessage(juce::MidiInput*, const juce::Midi
 
 void MidiProcessor::timerCallback()
 {
-    refreshInputList();
+    handlePendingRequests();
+    if (++timerCallbacks % inputScanTimerCallbacks == 0)
+        refreshInputList();
+}
+
+void MidiProcessor::handlePendingRequests()
+{
+    quickLoadRequest.runIfAsked();
+    pendingQuickLoad.runIfAsked();
 }
 
 void MidiProcessor::processInputMessage(const juce::MidiMessage& message)
 {
+    // The ports are written when this pass ends, after the allocators' locks are released.
+    const EnginePass pass;
     const bool isNote = MidiRules::isNoteMessage(message);
     const int heldChange =
         MidiRules::isNoteOn(message) ? 1 : (isNote && MidiRules::isNoteOff(message) ? -1 : 0);
@@ -166,10 +188,12 @@ void MidiProcessor::sendToAllPorts(const juce::MidiMessage& message)
 
 void MidiProcessor::writeToPort(int port, const juce::MidiMessage& message)
 {
-    if (options.portOutput)
-        options.portOutput(port, message);
+    // Called with the delay queue's lock held, which orders the posts of every thread.
+    outbox.post(port, message);
+    if (EnginePass::isOpen())
+        EnginePass::drainAtEnd(outbox, port);
     else
-        portBank.send(port, message);
+        outbox.drainAll();
 }
 
 void MidiProcessor::markSent(int port, const juce::MidiMessage& message)
@@ -225,6 +249,8 @@ void MidiProcessor::resetEngine()
 
 void MidiProcessor::allNotesOff()
 {
+    const EnginePass pass;
+    const juce::ScopedLock queueLock(delayedSender.getLock());
     for (int port = 0; port < numPorts; ++port)
     {
         for (int word = 0; word < 2; ++word)

@@ -10,6 +10,7 @@
 #include "engine/OutputPortBank.h"
 #include "engine/PluginChains.h"
 #include "engine/PolySplitter.h"
+#include "engine/PortOutbox.h"
 #include "engine/RoutingModel.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -24,6 +25,8 @@
 
     Thread rules: processInputMessage runs on the input threads; sendToRow and sendToPort also
     on the voice timer and the delay queue's thread; everything else on the message thread.
+    Port writes are posted to the outbox under the delay queue's lock and written once the engine
+    pass that made them ends, outside every lock.
     The counters are atomics; the ports' sent notes are lock-free bit sets; the allocators guard
     their own state. Locks are always taken in the order allocator → sender → delay queue →
     row chain. */
@@ -84,6 +87,11 @@ public:
 
     void updateInputs();
     void refreshInputList();
+
+    /** Runs on the message thread what the engine's threads asked for (a quick-load request, the
+        check for a waiting quick-load once the input is silent). The processor's timer calls it
+        every few milliseconds; a test may call it to step the message thread's side. */
+    void handlePendingRequests();
     void setLoopbackEnabled(bool enabled) { portBank.setLoopbackEnabled(enabled); }
 
     const juce::StringArray& getKnownInputNames() const { return knownInputNames; }
@@ -98,20 +106,27 @@ public:
     PolySplitter& getPolySplitter() { return polySplitter; }
 
 private:
-    /** Runs a function on the message thread, at most once per posting however often asked. */
-    class MessageThreadCall : private juce::AsyncUpdater
+    /** A function the engine's threads ask the message thread to run, at most once per asking
+        however often asked. Asking only sets a flag: posting a message to the message thread
+        would take a lock, make a system call and may allocate on the engine's thread. */
+    class MessageThreadCall
     {
     public:
         explicit MessageThreadCall(std::function<void()> f)
             : function(std::move(f))
         {
         }
-        ~MessageThreadCall() override { cancelPendingUpdate(); }
-        void post() { triggerAsyncUpdate(); }
+        void post() { asked.store(true, std::memory_order_release); }
+        /** Message thread. */
+        void runIfAsked()
+        {
+            if (asked.exchange(false, std::memory_order_acq_rel))
+                function();
+        }
 
     private:
-        void handleAsyncUpdate() override { function(); }
         std::function<void()> function;
+        std::atomic<bool> asked{false};
     };
 
     void handleIncomingMidiMessage(juce::MidiInput*, const juce::MidiMessage& message) override;
@@ -132,6 +147,8 @@ private:
     const Options options;
 
     OutputPortBank portBank;
+    PortOutbox outbox;
+    int timerCallbacks = 0;
     juce::StringArray knownInputNames;
     juce::OwnedArray<MidiInputSource> openInputs;
     std::atomic<int> allocatorMode{0};

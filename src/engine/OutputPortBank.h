@@ -4,6 +4,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -30,9 +31,11 @@ public:
     explicit OutputPortBank(const std::string& libraryFileName = BmidiLibrary::defaultFileName);
     ~OutputPortBank();
 
-    /** Writes the message's bytes to voice port 0 to 31; any other number is ignored. Safe from
-        several threads at once: the port library serialises sends on one connection. */
-    void send(int port, const juce::MidiMessage& message) const;
+    /** Writes the message's bytes to voice port 0 to 31; any other number is ignored. Never
+        waits for a reader (the library drops what a full reader's queue cannot take); losses are
+        written to the engine log, at most once a second per port. Safe from several threads at
+        once, with one thread at a time per port (the engine's outbox sees to that). */
+    void send(int port, const juce::MidiMessage& message);
 
     void setLoopbackEnabled(bool enabled) { loopbackEnabled.store(enabled); }
 
@@ -55,6 +58,7 @@ private:
     Outcome open();
     static void receiveCallback(void* connection, const unsigned char* bytes, int32_t count, void* user);
     static void debugPrint(const char* format, ...);
+    void reportLosses(int port, void* handle);
 
     const std::string libraryFileName;
     const BmidiLibrary* library = nullptr;
@@ -63,6 +67,9 @@ private:
     std::unique_ptr<void*> loopbackConnection;
     std::atomic<bool> loopbackEnabled{false};
     Outcome openOutcome = success;
+    // Per port, written by the one thread sending on it at a time.
+    std::array<juce::int64, numPorts> reportedLosses{};
+    std::array<juce::uint32, numPorts> lastLossReport{};
 
     JUCE_DECLARE_NON_COPYABLE(OutputPortBank)
 };

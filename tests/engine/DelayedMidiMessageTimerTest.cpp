@@ -1,4 +1,5 @@
 #include "engine/DelayedMidiMessageTimer.h"
+#include "engine/EngineLog.h"
 
 #include <gtest/gtest.h>
 
@@ -148,6 +149,7 @@ TEST_F(QueueFixture, AMessageForAnUnregisteredOwnerIsReportedOnceAndDropped)
 
     testing::internal::CaptureStdout();
     tick(5);
+    EngineLog::get().flush();
     const auto out = testing::internal::GetCapturedStdout();
 
     EXPECT_EQ(out, "Callback not found error... \n");
@@ -176,6 +178,7 @@ TEST_F(QueueFixture, ACallbackMayUnregisterItself)
 
     testing::internal::CaptureStdout();
     tick();
+    EngineLog::get().flush();
     testing::internal::GetCapturedStdout();
 
     ASSERT_EQ(delivered.size(), 1u);

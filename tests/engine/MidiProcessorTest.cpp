@@ -105,7 +105,7 @@ TEST_F(ProcessorTest, NoteOffsLeaveAnalysisTimePlusOneAfterTheAllocatorReleasesT
     auto w = takeWrites();
     ASSERT_EQ(w.size(), 2u);
     EXPECT_TRUE(w[0].isNoteOn());
-    EXPECT_EQ(w[0].tick, 1) << "note-ons get no extra delay";
+    EXPECT_EQ(w[0].tick, 0) << "a note-on leaves at once, from the thread that played it";
     EXPECT_TRUE(w[1].isNoteOff());
     EXPECT_EQ(w[1].tick, releasedAt + 41);
 }

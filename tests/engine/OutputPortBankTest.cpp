@@ -1,5 +1,6 @@
 #include "BusFixture.h"
 
+#include "engine/EngineLog.h"
 #include "engine/OutputPortBank.h"
 
 #include <thread>
@@ -135,5 +136,6 @@ TEST_F(PortBankTest, ShutdownIsReportedInThreeSteps)
     {
         OutputPortBank bank;
     }
+    EngineLog::get().flush();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Shutting down 1\nShutting down 2\nShutting down 3\n");
 }

@@ -1,4 +1,5 @@
 #include "EngineFixture.h"
+#include "engine/EngineLog.h"
 
 namespace
 {
@@ -41,6 +42,7 @@ struct AllocationTest : testing::Test, EngineFixture
     {
         testing::internal::CaptureStdout();
         f();
+        EngineLog::get().flush();
         return testing::internal::GetCapturedStdout();
     }
 };
