@@ -135,8 +135,13 @@ void OutputPortBank::reportLosses(int port, void* handle)
 void OutputPortBank::receiveCallback(void*, const unsigned char* bytes, int32_t count, void* user)
 {
     auto* bank = static_cast<OutputPortBank*>(user);
-    if (bank == nullptr || !bank->loopbackEnabled.load() || bytes == nullptr || count <= 0)
+    if (bank == nullptr || bytes == nullptr || count <= 0)
         return;
+    if (!bank->loopbackEnabled.load())
+    {
+        bank->ignoredLoopback.fetch_add(1);
+        return;
+    }
 
     if (bank->loopbackHandler)
         bank->loopbackHandler(juce::MidiMessage(bytes, (int)count, 0.0));

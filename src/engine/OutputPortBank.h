@@ -38,6 +38,8 @@ public:
     void send(int port, const juce::MidiMessage& message);
 
     void setLoopbackEnabled(bool enabled) { loopbackEnabled.store(enabled); }
+    /** Messages that arrived on the loopback port while it was switched off. */
+    int getIgnoredLoopbackCount() const { return ignoredLoopback.load(); }
 
     /** Ends the loopback connection early: once this returns the handler is not called again.
         The owner calls it before it takes apart what the handler uses. */
@@ -66,6 +68,7 @@ private:
     std::vector<std::unique_ptr<void*>> connections;
     std::unique_ptr<void*> loopbackConnection;
     std::atomic<bool> loopbackEnabled{false};
+    std::atomic<int> ignoredLoopback{0};
     Outcome openOutcome = success;
     // Per port, written by the one thread sending on it at a time.
     std::array<juce::int64, numPorts> reportedLosses{};

@@ -77,7 +77,7 @@ TEST_F(ProcessorTest, Controller31AsksForAQuickLoadSlotAndGoesNowhereElse)
 
     play(juce::MidiMessage::controllerEvent(1, 31, 2));
     tick(5);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    processor->handlePendingRequests();
 
     EXPECT_EQ(requested, (std::vector<int>{2}));
     EXPECT_TRUE(takeWrites().empty());
@@ -189,13 +189,13 @@ TEST_F(ProcessorTest, TheWaitingQuickLoadIsAppliedOnceTheInputIsSilent)
     noteOn(60);
     play(juce::MidiMessage::controllerEvent(1, 64, 127));
     noteOff(60);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(30);
+    processor->handlePendingRequests();
     EXPECT_EQ(loads, 0) << "the pedal is still down";
 
     tick(40);
     takeWrites();
     play(juce::MidiMessage::controllerEvent(1, 64, 0));
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(30);
+    processor->handlePendingRequests();
 
     EXPECT_EQ(loads, 1);
     EXPECT_EQ(applied, 1);
