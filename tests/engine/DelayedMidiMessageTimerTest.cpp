@@ -147,6 +147,7 @@ TEST_F(QueueFixture, AMessageForAnUnregisteredOwnerIsReportedOnceAndDropped)
     queue.addMessage(on(60), 0, 2, gone);
     queue.removeCallback(gone);
 
+    EngineLog::get().flush();
     testing::internal::CaptureStdout();
     tick(5);
     EngineLog::get().flush();
@@ -176,6 +177,7 @@ TEST_F(QueueFixture, ACallbackMayUnregisterItself)
     queue.addMessage(on(60), 0, 0, owner);
     queue.addMessage(on(61), 0, 0, owner);
 
+    EngineLog::get().flush();
     testing::internal::CaptureStdout();
     tick();
     EngineLog::get().flush();

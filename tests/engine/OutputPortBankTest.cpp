@@ -134,6 +134,7 @@ TEST_F(PortBankTest, AMissingLibraryOrBusOpensNothing)
 
 TEST_F(PortBankTest, ShutdownIsReportedInThreeSteps)
 {
+    EngineLog::get().flush();
     testing::internal::CaptureStdout();
     {
         OutputPortBank bank;
@@ -149,6 +150,7 @@ TEST_F(PortBankTest, ADamagedBusLeavesTheProgramWithoutPortsSayingWhy)
     registry.replaceWithText("bmidi-registry 1 3\n1\tKeys\tBridge\t\n1\tSynth\tIn\t\n");
     const auto before = registry.loadFileAsString();
 
+    EngineLog::get().flush();
     testing::internal::CaptureStdout();
     {
         OutputPortBank bank;

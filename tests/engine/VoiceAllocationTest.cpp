@@ -40,6 +40,7 @@ struct AllocationTest : testing::Test, EngineFixture
 
     std::string silently(const std::function<void()>& f)
     {
+        EngineLog::get().flush();
         testing::internal::CaptureStdout();
         f();
         EngineLog::get().flush();
