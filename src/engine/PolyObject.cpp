@@ -80,6 +80,12 @@ bool PolyObject::needsTicks() const
     return analysisCountdown > 0 || !memory.empty();
 }
 
+bool PolyObject::isAnalysisPending() const
+{
+    const juce::ScopedLock sl(heldLock);
+    return analysisCountdown > 0;
+}
+
 int PolyObject::waitTime() const
 {
     return (int)settings.getWaitTime();
