@@ -38,7 +38,10 @@ EnginePass::~EnginePass()
     const auto posted = current.posted;
     const int count = std::exchange(current.numPosted, 0);
     for (int i = 0; i < count; ++i)
+    {
         posted[(size_t)i].outbox->drain(posted[(size_t)i].ports);
+        posted[(size_t)i].outbox->releaseDrain();
+    }
 }
 
 bool EnginePass::isOpen()
@@ -59,5 +62,8 @@ void EnginePass::drainAtEnd(PortOutbox& outbox, int port)
     }
     jassert(current.numPosted < maxOutboxes);
     if (current.numPosted < maxOutboxes)
+    {
+        outbox.claimDrain();
         current.posted[(size_t)current.numPosted++] = {&outbox, bit};
+    }
 }

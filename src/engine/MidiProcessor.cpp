@@ -77,6 +77,8 @@ MidiProcessor::~MidiProcessor()
     polySplitter.getPolyObject().stopTimer();
 
     delayedSender.removeCallback(callbackId);
+    // Nothing posts to the outbox any more; a pass that posted may still be writing from it.
+    outbox.waitForDrains();
     matrix.onVoicesChanged = nullptr;
     {
         // Plug-ins send their own messages from the queue's callbacks, under its lock.

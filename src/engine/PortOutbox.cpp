@@ -1,6 +1,7 @@
 #include "engine/PortOutbox.h"
 
 #include <limits>
+#include <thread>
 
 PortOutbox::PortOutbox(int numPorts, Writer w)
     : writer(std::move(w))
@@ -86,4 +87,10 @@ void PortOutbox::writeInOrder(std::uint64_t held)
         writer(best, p.slots[head % capacity].message);
         p.head.store(head + 1, std::memory_order_release);
     }
+}
+
+void PortOutbox::waitForDrains() const
+{
+    while (pendingDrains.load(std::memory_order_acquire) > 0)
+        std::this_thread::yield();
 }

@@ -35,6 +35,13 @@ public:
     void drain(std::uint64_t ports);
     void drainAll() { drain(~std::uint64_t{0}); }
 
+    /** An engine pass that posted here will drain before it ends: the owner waits for such
+        passes (waitForDrains) before it takes apart what the writer uses. */
+    void claimDrain() { pendingDrains.fetch_add(1, std::memory_order_acq_rel); }
+    void releaseDrain() { pendingDrains.fetch_sub(1, std::memory_order_acq_rel); }
+    /** Returns once no pass that posted here is still to drain; call it once nothing can post. */
+    void waitForDrains() const;
+
     /** Messages lost to a full ring. */
     std::int64_t getLostCount() const { return lost.load(std::memory_order_relaxed); }
 
@@ -60,6 +67,7 @@ private:
     std::vector<std::unique_ptr<Port>> ports;
     std::uint64_t nextSequence = 0; // under the queue's lock
     std::atomic<std::int64_t> lost{0};
+    std::atomic<int> pendingDrains{0};
 
     JUCE_DECLARE_NON_COPYABLE(PortOutbox)
 };
