@@ -2,6 +2,7 @@
 
 #include "BusTestSupport.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstring>
 #include <poll.h>
@@ -38,7 +39,8 @@ struct ChildState
 {
     int reportFd;
     std::chrono::microseconds perMessage;
-    BMIDI_AppConnection* reader = nullptr;
+    // Set once the reader is open; a message may arrive before that.
+    std::atomic<BMIDI_AppConnection*> reader{nullptr};
     std::int32_t received = 0;
     std::int32_t markersReceived = 0;
     std::int32_t last = -1;
@@ -59,7 +61,7 @@ void childCallback(const unsigned char* bytes, int32_t count, void* user)
     }
     ++state->markersReceived;
     const ChildReport report{sequenceOf(message), state->received, state->markersReceived,
-                             state->inOrder ? 1 : 0, BMIDI_AppGetLostCount(state->reader)};
+                             state->inOrder ? 1 : 0, BMIDI_AppGetLostCount(state->reader.load())};
     (void)!::write(state->reportFd, &report, sizeof report);
 }
 
@@ -79,7 +81,7 @@ public:
             ::close(reports[0]);
             auto* state = new ChildState{reports[1], perMessage};
             state->reader = BMIDI_AppOpenReader(portName, childCallback, state, nullptr);
-            if (state->reader == nullptr)
+            if (state->reader.load() == nullptr)
                 ::_exit(2);
             (void)!::write(reports[1], "R", 1);
             for (;;)
