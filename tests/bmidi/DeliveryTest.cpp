@@ -173,7 +173,10 @@ TEST_F(DeliveryTest, DisconnectingFromTheCallbackEndsTheConnection)
               BMIDI_OK);
     const auto writer = openWriter("Marvolanto Loopback");
     ASSERT_EQ(write(writer, numbered(1)), BMIDI_OK);
-    ASSERT_EQ(write(writer, numbered(2)), BMIDI_OK);
+    // Refused when the callback has already let go of the port, delivered otherwise: either way
+    // no second callback may run.
+    const int second = write(writer, numbered(2));
+    EXPECT_TRUE(second == BMIDI_OK || second == BMIDI_ERR_REFUSED) << second;
 
     // The port is free again once the callback has let go of it.
     void* next = nullptr;
