@@ -177,9 +177,12 @@ int latency(const std::string& mode, int notes, bool load)
     if (!engine.writer || !engine.reader || !direct.writer || !direct.reader)
         return 1;
 
-    // Blocks of notes taken in turn, so both paths play under the same conditions.
+    // Blocks of notes taken in turn, so both paths play under the same conditions. The relay is
+    // the bus alone: its thread keeps normal scheduling, as a plain application's would.
     constexpr int block = 100;
-    constexpr auto noteInterval = std::chrono::milliseconds(10);
+    // In poly mode a key is assigned when the analysis window (25 ms) ends: keys a little further
+    // apart than that, so that each one sounds.
+    const auto noteInterval = std::chrono::milliseconds(mode == "poly" ? 40 : 10);
     for (int start = 0; start < notes; start += block)
         for (Path* path : {&engine, &direct})
             for (int i = start; i < std::min(notes, start + block); ++i)

@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <pthread.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 extern char** environ;
 
@@ -121,6 +123,15 @@ std::uint32_t keyOf(const unsigned char* bytes, int count)
 void Arrivals::receive(const unsigned char* bytes, int32_t count, void* user)
 {
     const auto now = Clock::now();
+    // The measuring reader runs at real-time priority where it may, so that a loaded machine
+    // shows in what is measured, not in the measuring.
+    thread_local bool raised = false;
+    if (!std::exchange(raised, true))
+    {
+        sched_param parameters{};
+        parameters.sched_priority = 20;
+        pthread_setschedparam(pthread_self(), SCHED_FIFO, &parameters);
+    }
     auto* self = static_cast<Arrivals*>(user);
     {
         std::lock_guard<std::mutex> lock(self->mutex);

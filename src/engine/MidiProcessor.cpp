@@ -2,6 +2,7 @@
 
 #include "engine/EnginePass.h"
 #include "engine/MidiRules.h"
+#include "engine/RealTimeThread.h"
 
 namespace
 {
@@ -89,6 +90,7 @@ MidiProcessor::~MidiProcessor()
 
 void MidiProcessor::handleIncomingMidiMessage(juce::MidiInput*, const juce::MidiMessage& message)
 {
+    RealTimeThread::requestOnce("MIDI input");
     processInputMessage(message);
 }
 

@@ -2,15 +2,10 @@
 
 #include "engine/EngineLog.h"
 #include "engine/EnginePass.h"
+#include "engine/RealTimeThread.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <ctime>
-#include <mutex>
 #include <pthread.h>
-#include <set>
-#include <sys/resource.h>
 
 namespace
 {
@@ -37,51 +32,7 @@ void sleepUntil(long long deadline)
     }
 }
 
-// Says once per thread name and process what scheduling the ticker got.
-void reportScheduling(const std::string& name, bool realTime, int priority, int error)
-{
-    static std::mutex reportedLock;
-    static std::set<std::string> reported;
-    {
-        const std::lock_guard<std::mutex> guard(reportedLock);
-        if (!reported.insert(name).second)
-            return;
-    }
-    if (realTime)
-        EngineLog::get().writef("%s thread: real-time scheduling (SCHED_FIFO, priority %d)", name.c_str(),
-                                priority);
-    else
-        EngineLog::get().writef("%s thread: normal scheduling (real-time refused: %s; see README, "
-                                "\"Real-time priority\")",
-                                name.c_str(), std::strerror(error));
-}
 } // namespace
-
-bool MillisecondTicker::requestRealTime()
-{
-    // The soft rtprio limit may be raised up to the hard one without privileges.
-    rlimit limit{};
-    if (getrlimit(RLIMIT_RTPRIO, &limit) == 0 && limit.rlim_cur < (rlim_t)realTimePriority &&
-        limit.rlim_max > limit.rlim_cur)
-    {
-        limit.rlim_cur = std::min(limit.rlim_max, (rlim_t)realTimePriority);
-        setrlimit(RLIMIT_RTPRIO, &limit);
-    }
-    int priority = realTimePriority;
-    sched_param parameters{};
-    parameters.sched_priority = priority;
-    int error = pthread_setschedparam(pthread_self(), SCHED_FIFO, &parameters);
-    if (error != 0 && getrlimit(RLIMIT_RTPRIO, &limit) == 0 && limit.rlim_cur > 0 &&
-        limit.rlim_cur < (rlim_t)realTimePriority)
-    {
-        // A limit below the modest priority still gives real time at the limit.
-        priority = (int)limit.rlim_cur;
-        parameters.sched_priority = priority;
-        error = pthread_setschedparam(pthread_self(), SCHED_FIFO, &parameters);
-    }
-    reportScheduling(threadName, error == 0, priority, error);
-    return error == 0;
-}
 
 MillisecondTicker::MillisecondTicker(std::string name, std::function<bool()> tickFunction)
     : threadName(std::move(name))
@@ -140,7 +91,7 @@ void MillisecondTicker::sleepUntilWoken()
 void MillisecondTicker::run()
 {
     pthread_setname_np(pthread_self(), threadName.substr(0, 15).c_str());
-    realTime.store(requestRealTime());
+    realTime.store(RealTimeThread::request(threadName));
 
     long long deadline = nowNanos();
     while (!stopping.load())

@@ -30,16 +30,12 @@ public:
     /** Work has arrived: a sleeping thread resumes with a tick at once. Cheap when awake. */
     void wake();
 
-    /** The real-time priority a ticker asks for. */
-    static constexpr int realTimePriority = 10;
-
     /** Whether the ticker's thread got real-time scheduling (known once it has started). */
     bool isRealTime() const { return realTime.load(); }
 
 private:
     void run();
     void sleepUntilWoken();
-    bool requestRealTime();
 
     const std::string threadName;
     const std::function<bool()> tick;

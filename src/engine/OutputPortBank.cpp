@@ -1,6 +1,7 @@
 #include "engine/OutputPortBank.h"
 
 #include "engine/EngineLog.h"
+#include "engine/RealTimeThread.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -134,6 +135,7 @@ void OutputPortBank::reportLosses(int port, void* handle)
 
 void OutputPortBank::receiveCallback(void*, const unsigned char* bytes, int32_t count, void* user)
 {
+    RealTimeThread::requestOnce("MIDI input");
     auto* bank = static_cast<OutputPortBank*>(user);
     if (bank == nullptr || bytes == nullptr || count <= 0)
         return;

@@ -45,7 +45,8 @@ public:
         The owner calls it before it takes apart what the handler uses. */
     void disconnectLoopback();
 
-    /** Receives what arrives on the loopback port, on the library's thread; set before use. */
+    /** Receives what arrives on the loopback port, on the library's thread (which asks for
+        real-time scheduling with its first message); set before use. */
     std::function<void(const juce::MidiMessage&)> loopbackHandler;
 
     /** What the constructor's open() came to. */
