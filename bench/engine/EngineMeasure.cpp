@@ -304,9 +304,12 @@ int ticks(int seconds, bool load)
 
     Distribution gaps;
     int over2 = 0, over5 = 0;
+    size_t worst = 1;
     for (size_t i = 1; i < times.size(); ++i)
     {
         const double gap = std::chrono::duration<double, std::micro>(times[i] - times[i - 1]).count();
+        if (i > 1 && gap > gaps.micros[worst - 1])
+            worst = i;
         gaps.micros.push_back(gap);
         over2 += gap > 2000.0 ? 1 : 0;
         over5 += gap > 5000.0 ? 1 : 0;
@@ -314,9 +317,11 @@ int ticks(int seconds, bool load)
     const double elapsed = std::chrono::duration<double>(times.back() - times.front()).count();
     std::printf("delay queue tick over %.1f s, %s: %.1f ticks/s\n", elapsed, cpu.describe().c_str(),
                 (double)(times.size() - 1) / elapsed);
-    std::printf("  gap p50 %.0f us  p99 %.0f us  p99.9 %.0f us  max %.0f us;  gaps > 2 ms: %d, > 5 ms: %d\n",
-                gaps.at(0.5), gaps.at(0.99), gaps.at(0.999),
-                *std::max_element(gaps.micros.begin(), gaps.micros.end()), over2, over5);
+    std::printf(
+        "  gap p50 %.0f us  p99 %.0f us  p99.9 %.0f us  max %.0f us (%.1f s in);  gaps > 2 ms: %d, > 5 ms: "
+        "%d\n",
+        gaps.at(0.5), gaps.at(0.99), gaps.at(0.999), gaps.micros[worst - 1],
+        std::chrono::duration<double>(times[worst] - times.front()).count(), over2, over5);
     return 0;
 }
 
