@@ -24,6 +24,7 @@ struct SteppedEngine : StandaloneModels
         options.voiceClock = EngineClock::steppedByCaller;
         options.libraryFileName = "libbmidilib2-absent.so";
         options.includeSystemDevices = false;
+        options.jackPorts = false;
         options.portOutput = [this](int, const juce::MidiMessage&) { ++written; };
         processor = std::make_unique<MidiProcessor>(models(), options);
         for (int r = 0; r < rowsPerVoice; ++r)
@@ -70,6 +71,7 @@ struct BusEngine : StandaloneModels
         setenv("BMIDI_BUS_DIR", (folder / "bus").c_str(), 1);
         MidiProcessor::Options options;
         options.includeSystemDevices = false;
+        options.jackPorts = false;
         processor = std::make_unique<MidiProcessor>(models(), options);
         switches.setBypass(true);
         for (int p = 0; p < 32; ++p)

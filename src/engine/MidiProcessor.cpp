@@ -16,6 +16,12 @@ DelayedMidiMessageTimer& queueFrom(const MidiProcessor::Options& options)
 {
     return options.queue != nullptr ? *options.queue : DelayedMidiMessageTimer::getInstance();
 }
+
+bool jackWanted(const MidiProcessor::Options& options)
+{
+    const char* setting = std::getenv("MARVOLANTO_JACK");
+    return options.jackPorts && (setting == nullptr || std::string(setting) != "0");
+}
 } // namespace
 
 MidiProcessor::MidiProcessor(Models models)
@@ -34,6 +40,10 @@ MidiProcessor::MidiProcessor(Models models, Options o)
     , delayedSender(queueFrom(o))
     , options(std::move(o))
     , portBank(options.libraryFileName)
+    , jack(jackWanted(options)
+               ? std::make_unique<JackClient>(
+                     [this](const juce::MidiMessage& message) { processInputMessage(message); }, options.jack)
+               : nullptr)
     , outbox(numPorts,
              [this](int port, const juce::MidiMessage& message)
              {
@@ -41,6 +51,8 @@ MidiProcessor::MidiProcessor(Models models, Options o)
                      options.portOutput(port, message);
                  else
                      portBank.send(port, message);
+                 if (jack != nullptr)
+                     jack->send(port, message);
              })
     , quickLoadRequest(
           [this]
@@ -75,6 +87,8 @@ MidiProcessor::~MidiProcessor()
     for (auto* input : openInputs)
         input->stop();
     portBank.disconnectLoopback();
+    if (jack != nullptr)
+        jack->stopInputDelivery();
     polySplitter.getPolyObject().stopTimer();
 
     delayedSender.removeCallback(callbackId);
@@ -200,6 +214,13 @@ void MidiProcessor::writeToPort(int port, const juce::MidiMessage& message)
         outbox.drainAll();
 }
 
+void MidiProcessor::setLoopbackEnabled(bool enabled)
+{
+    portBank.setLoopbackEnabled(enabled);
+    if (jack != nullptr)
+        jack->setLoopbackEnabled(enabled);
+}
+
 void MidiProcessor::markSent(int port, const juce::MidiMessage& message)
 {
     if (message.getRawDataSize() < 2)
@@ -289,8 +310,8 @@ juce::StringArray MidiProcessor::getOpenInputNames() const
 
 void MidiProcessor::updateInputs()
 {
-    const auto available = MidiInputSource::listAvailable(options.includeSystemDevices,
-                                                          BmidiLibrary::get(options.libraryFileName));
+    const auto available = MidiInputSource::listAvailable(
+        options.includeSystemDevices, BmidiLibrary::get(options.libraryFileName), jack.get());
 
     for (int r = 0; r < (int)inputs.rows.size(); ++r)
     {
@@ -317,9 +338,9 @@ void MidiProcessor::updateInputs()
         {
             if (candidate.name == name)
             {
-                opened =
-                    MidiInputSource::open(candidate, *this, BmidiLibrary::get(options.libraryFileName),
-                                          [this](const juce::MidiMessage& m) { processInputMessage(m); });
+                opened = MidiInputSource::open(
+                    candidate, *this, BmidiLibrary::get(options.libraryFileName),
+                    [this](const juce::MidiMessage& m) { processInputMessage(m); }, jack.get());
                 break;
             }
         }
@@ -342,7 +363,7 @@ void MidiProcessor::refreshInputList()
 {
     juce::StringArray names;
     for (auto& input : MidiInputSource::listAvailable(options.includeSystemDevices,
-                                                      BmidiLibrary::get(options.libraryFileName)))
+                                                      BmidiLibrary::get(options.libraryFileName), jack.get()))
         names.add(input.name);
 
     for (int i = names.size(); --i >= 0;)

@@ -4,6 +4,7 @@
 #include "engine/EngineSettings.h"
 #include "engine/EngineSwitches.h"
 #include "engine/InputSelection.h"
+#include "engine/JackClient.h"
 #include "engine/LiveInputState.h"
 #include "engine/MidiInputSource.h"
 #include "engine/MonoSplitter.h"
@@ -56,6 +57,10 @@ public:
         /** Where port writes go instead of the port bank: tests and benchmarks observe the
             engine's output here without the bus. */
         std::function<void(int port, const juce::MidiMessage&)> portOutput;
+        /** The ports are also JACK ports while a JACK server runs (unless the environment says
+            MARVOLANTO_JACK=0), and JACK sources are offered as inputs. */
+        bool jackPorts = true;
+        JackClient::Options jack;
     };
 
     static constexpr int numPorts = OutputPortBank::numPorts;
@@ -92,7 +97,7 @@ public:
         check for a waiting quick-load once the input is silent). The processor's timer calls it
         every few milliseconds; a test may call it to step the message thread's side. */
     void handlePendingRequests();
-    void setLoopbackEnabled(bool enabled) { portBank.setLoopbackEnabled(enabled); }
+    void setLoopbackEnabled(bool enabled);
 
     const juce::StringArray& getKnownInputNames() const { return knownInputNames; }
     juce::StringArray getOpenInputNames() const;
@@ -102,6 +107,8 @@ public:
     juce::Array<int> getSentNotes(int port) const;
 
     OutputPortBank& getPortBank() { return portBank; }
+    /** Null when the JACK ports are switched off. */
+    JackClient* getJackClient() { return jack.get(); }
     MonoSplitter& getMonoSplitter() { return monoSplitter; }
     PolySplitter& getPolySplitter() { return polySplitter; }
 
@@ -147,6 +154,7 @@ private:
     const Options options;
 
     OutputPortBank portBank;
+    std::unique_ptr<JackClient> jack;
     PortOutbox outbox;
     int timerCallbacks = 0;
     juce::StringArray knownInputNames;

@@ -49,6 +49,7 @@ struct EngineFixture : StandaloneModels
         options.voiceClock = EngineClock::steppedByCaller;
         options.libraryFileName = "libbmidilib2-absent.so";
         options.includeSystemDevices = false;
+        options.jackPorts = false;
         options.portOutput = [this](int port, const juce::MidiMessage& m)
         {
             const std::lock_guard<std::mutex> guard(writesLock);
