@@ -25,7 +25,7 @@ constexpr auto watchInterval = std::chrono::milliseconds(250);
 constexpr auto dropReportInterval = std::chrono::seconds(1);
 // How long the destructor waits for the client thread before leaving it behind (a server that
 // hangs can hold a call to libjack for its own timeout).
-constexpr auto shutdownLimit = std::chrono::seconds(5);
+constexpr auto shutdownLimit = std::chrono::seconds(2);
 constexpr int noInput = -1;
 
 std::int64_t monotonicMicros()
@@ -254,6 +254,9 @@ struct JackClient::State
             {
                 open();
                 nextAttempt = std::chrono::steady_clock::now() + options.retryInterval;
+                const std::lock_guard<std::mutex> guard(wishLock);
+                looked = true;
+                done.notify_all();
             }
             if (client != nullptr && gone.load())
             {
@@ -284,6 +287,7 @@ struct JackClient::State
 
         const std::lock_guard<std::mutex> guard(wishLock);
         finished = true;
+        looked = true;
         done.notify_all();
     }
 
@@ -546,6 +550,7 @@ struct JackClient::State
     bool wishesChanged = false;
     bool stopping = false;
     bool finished = false;
+    bool looked = false;
 
     std::mutex tickerLock;
     bool tickerClosed = false;
@@ -634,6 +639,12 @@ void JackClient::closeInput(int input)
 void JackClient::stopInputDelivery()
 {
     state->stopInputThread();
+}
+
+void JackClient::waitForFirstLook(std::chrono::milliseconds limit) const
+{
+    std::unique_lock<std::mutex> lock(state->wishLock);
+    state->done.wait_for(lock, limit, [this] { return state->looked; });
 }
 
 bool JackClient::isConnected() const

@@ -70,6 +70,10 @@ public:
         what the handlers use. */
     void stopInputDelivery();
 
+    /** Waits (bounded) until the first look for a server is over, so that a running server's
+        sources are known; for a program that opens its inputs right after it starts. */
+    void waitForFirstLook(std::chrono::milliseconds limit) const;
+
     bool isConnected() const;
     /** The name the server gave the client (the program's name, or that with a number when
         another instance has it); empty while not connected. */
