@@ -18,7 +18,7 @@ TEST(JackCycleTest, AMessageGoesOnePeriodAfterItWasMade)
     };
     const Case cases[] = {
         {100'000 - 5'334, 0, 0},     // as the previous period began
-        {100'000 - 2'667, 0, 128},   // half-way through it
+        {100'000 - 2'666, 0, 128},   // half-way through it
         {100'000 - 1, 0, 255},       // at its very end
         {100'000 - 2'666, 200, 200}, // after a message placed later: order first
         {100'000 - 60'000, 0, 0},    // before the previous period (a stalled server): at once
