@@ -5,6 +5,7 @@
 #include "engine/MidiHandOverQueue.h"
 #include "engine/MillisecondTicker.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -267,11 +268,10 @@ struct JackClient::State
             if (client != nullptr)
             {
                 applyWishes();
-                if (portsChanged.exchange(false))
-                {
+                const bool portsMoved = portsChanged.exchange(false);
+                if (portsMoved)
                     refreshSources();
-                    relink();
-                }
+                relink(portsMoved);
                 reportDrops();
             }
             lock.lock();
@@ -437,21 +437,31 @@ struct JackClient::State
         input.linked = result == 0 || result == EEXIST;
     }
 
-    /** Sources come and go (and come back): connect each open input to its source again. */
-    void relink()
+    /** Sources come and go (and come back), and a source's client may not run yet when its port
+        appears: connect each open input whose source is there and not connected to it. */
+    void relink(bool portsMoved)
     {
+        std::vector<std::string> present;
+        {
+            const std::lock_guard<std::mutex> guard(sourcesLock);
+            present = sources;
+        }
         for (size_t i = 1; i < inputs.size(); ++i)
         {
             auto& input = inputs[i];
             auto* port = input.port.load(std::memory_order_relaxed);
-            if (port == nullptr)
+            if (port == nullptr || (input.linked && !portsMoved))
                 continue;
             std::string source;
             {
                 const std::lock_guard<std::mutex> guard(wishLock);
                 source = input.source;
             }
-            if (!library->portConnectedTo(port, source.c_str()))
+            if (std::find(present.begin(), present.end(), source) == present.end())
+                input.linked = false;
+            else if (library->portConnectedTo(port, source.c_str()))
+                input.linked = true;
+            else
                 link(input, source);
         }
     }

@@ -117,7 +117,15 @@ class Probe:
                           f"{count} messages on {port} (have {len(self._received[port])})")
 
     def connect(self, source, destination):
-        self.client.connect(source, destination)
+        """Connects once both ports exist and their clients run (a client's ports appear before
+        it is activated, and the server refuses connections to it until then)."""
+        def attempt():
+            try:
+                self.client.connect(source, destination)
+                return True
+            except jack.JackError:
+                return False
+        wait_until(attempt, what=f"{source} connected to {destination}")
 
     def port_names(self, pattern="", **kind):
         return [port.name for port in self.client.get_ports(pattern, **kind)]

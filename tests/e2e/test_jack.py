@@ -17,7 +17,6 @@ def connected_probe(server, *sources):
     """A probe with one input per source, connected to it once the source exists."""
     probe = Probe(server, inputs=[f"in{i}" for i in range(len(sources))])
     for i, source in enumerate(sources):
-        wait_until(lambda: source in probe.port_names(), what=source)
         probe.connect(source, f"probe:in{i}")
     return probe
 
