@@ -321,6 +321,8 @@ struct JackClient::State
         gone.store(false);
         processClient.store(opened, std::memory_order_release);
         client = opened;
+        // Messages handed over from now on play in the first period.
+        live.store(true, std::memory_order_release);
         if (library->activate(opened) != 0)
         {
             close();
@@ -333,7 +335,6 @@ struct JackClient::State
         }
         ++connectedClients;
         counted = true;
-        live.store(true, std::memory_order_release);
         connectCount.fetch_add(1);
         EngineLog::get().writef("JACK: client \"%s\" with MIDI outputs \"Port 01\" to \"Port %02d\"",
                                 getName().c_str(), numPorts);
