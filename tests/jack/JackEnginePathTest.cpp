@@ -4,15 +4,15 @@
 #include "engine/StandaloneModels.h"
 
 #include <gtest/gtest.h>
-#include <jack/midiport.h>
 #include <juce_core/juce_core.h>
 
 #include <array>
 #include <chrono>
-#include <deque>
 #include <map>
 #include <mutex>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -34,92 +34,100 @@ bool waitUntil(Condition condition)
     return true;
 }
 
-/** A JACK client of the test: inputs that keep what arrives, outputs that play what is queued. */
+/** The JACK client of the test (jack_test_client beside this program), driven through pipes. */
 class Probe
 {
 public:
-    Probe(const JackServer& server, std::vector<std::string> inputNames, std::vector<std::string> outputNames)
-        : client(server.openClient("probe"))
+    Probe()
     {
-        if (client == nullptr)
+        int toChild[2], fromChild[2];
+        if (pipe(toChild) != 0 || pipe(fromChild) != 0)
             return;
-        for (auto& name : inputNames)
-            inputs.push_back(
-                jack_port_register(client, name.c_str(), JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0));
-        for (auto& name : outputNames)
-            outputs.push_back(
-                jack_port_register(client, name.c_str(), JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0));
-        received.resize(inputs.size());
-        pending.resize(outputs.size());
-        jack_set_process_callback(client, &Probe::process, this);
-        jack_activate(client);
+        const auto program = juce::File::getSpecialLocation(juce::File::currentExecutableFile)
+                                 .getSiblingFile("jack_test_client")
+                                 .getFullPathName()
+                                 .toStdString();
+        pid = fork();
+        if (pid == 0)
+        {
+            dup2(toChild[0], STDIN_FILENO);
+            dup2(fromChild[1], STDOUT_FILENO);
+            close(toChild[1]);
+            close(fromChild[0]);
+            execl(program.c_str(), program.c_str(), (char*)nullptr);
+            _exit(127);
+        }
+        close(toChild[0]);
+        close(fromChild[1]);
+        commands = fdopen(toChild[1], "w");
+        answers = fdopen(fromChild[0], "r");
+        open = readLine() == "ready";
     }
 
     ~Probe()
     {
-        if (client != nullptr)
-            jack_client_close(client);
+        if (commands != nullptr)
+            fclose(commands);
+        if (answers != nullptr)
+            fclose(answers);
+        if (pid > 0)
+            waitpid(pid, nullptr, 0);
     }
 
-    bool isOpen() const { return client != nullptr; }
+    bool isOpen() const { return open; }
 
-    bool hasPort(const std::string& name) const { return jack_port_by_name(client, name.c_str()) != nullptr; }
+    std::string ask(const std::string& line)
+    {
+        std::fprintf(commands, "%s\n", line.c_str());
+        std::fflush(commands);
+        return readLine();
+    }
 
-    /** Connects once both ports exist and their clients run (a client's ports appear before it
-        is activated, and the server refuses connections to it until then). */
+    bool hasPort(const std::string& name) { return ask("has " + name) == "yes"; }
     bool connect(const std::string& source, const std::string& destination)
     {
-        return waitUntil([&] { return jack_connect(client, source.c_str(), destination.c_str()) == 0; });
+        return ask("connect " + source + "\t" + destination) == "ok";
+    }
+    void send(const std::string& output, const Bytes& message)
+    {
+        std::string line = "send " + output;
+        for (auto byte : message)
+            line += " " + juce::String::toHexString((int)byte).toStdString();
+        ask(line);
     }
 
-    void send(size_t output, const Bytes& message)
+    std::vector<Bytes> receivedOn(const std::string& input)
     {
-        const std::lock_guard<std::mutex> guard(lock);
-        pending[output].push_back(message);
-    }
-
-    std::vector<Bytes> receivedOn(size_t input)
-    {
-        const std::lock_guard<std::mutex> guard(lock);
-        return received[input];
+        std::vector<Bytes> messages;
+        const auto answer = ask("received " + input);
+        const auto space = answer.find(' ');
+        for (auto& text : juce::StringArray::fromTokens(answer.substr(space + 1), ";", ""))
+        {
+            Bytes message;
+            for (auto& byte : juce::StringArray::fromTokens(text, ",", ""))
+                message.push_back((unsigned char)byte.getHexValue32());
+            if (!message.empty())
+                messages.push_back(message);
+        }
+        return messages;
     }
 
 private:
-    static int process(jack_nframes_t frames, void* user)
+    std::string readLine()
     {
-        auto* self = static_cast<Probe*>(user);
-        const std::lock_guard<std::mutex> guard(self->lock);
-        for (size_t i = 0; i < self->inputs.size(); ++i)
-        {
-            void* buffer = jack_port_get_buffer(self->inputs[i], frames);
-            for (uint32_t e = 0; e < jack_midi_get_event_count(buffer); ++e)
-            {
-                jack_midi_event_t event{};
-                if (jack_midi_event_get(&event, buffer, e) == 0)
-                    self->received[i].emplace_back(event.buffer, event.buffer + event.size);
-            }
-        }
-        for (size_t o = 0; o < self->outputs.size(); ++o)
-        {
-            void* buffer = jack_port_get_buffer(self->outputs[o], frames);
-            jack_midi_clear_buffer(buffer);
-            // One message a period keeps the engine's input thread busy across many periods.
-            if (!self->pending[o].empty())
-            {
-                const auto& message = self->pending[o].front();
-                jack_midi_event_write(buffer, 0, message.data(), message.size());
-                self->pending[o].pop_front();
-            }
-        }
-        return 0;
+        char line[1 << 16];
+        if (answers == nullptr || std::fgets(line, sizeof line, answers) == nullptr)
+            return {};
+        std::string text(line);
+        if (!text.empty() && text.back() == '\n')
+            text.pop_back();
+        return text;
     }
 
-    jack_client_t* client;
-    std::vector<jack_port_t*> inputs;
-    std::vector<jack_port_t*> outputs;
-    std::mutex lock;
-    std::vector<std::vector<Bytes>> received;
-    std::vector<std::deque<Bytes>> pending;
+    pid_t pid = -1;
+    FILE* commands = nullptr;
+    FILE* answers = nullptr;
+    bool open = false;
 };
 
 struct JackEnginePathTest : testing::Test
@@ -148,7 +156,10 @@ std::map<int, std::array<std::vector<int>, 2>> notesByChannel(const std::vector<
 
 TEST_F(JackEnginePathTest, EveryInputThreadAndTheDelayQueueReachTheJackPortsInOrder)
 {
-    JackServer server;
+    // Long periods: on a busy machine (two cores, a sanitizer) a client that misses a short
+    // period loses what it should have read and reads its source's last output again, which is
+    // JACK's doing, not the engine's.
+    JackServer server(1024);
     ASSERT_TRUE(server.isRunning()) << "jackd (package jackd2) did not start";
 
     StandaloneModels models;
@@ -160,8 +171,10 @@ TEST_F(JackEnginePathTest, EveryInputThreadAndTheDelayQueueReachTheJackPortsInOr
     auto* jack = processor.getJackClient();
     ASSERT_NE(jack, nullptr);
 
-    Probe probe(server, {"first", "last"}, {"keys", "source"});
+    Probe probe;
     ASSERT_TRUE(probe.isOpen());
+    for (auto command : {"input first", "input last", "output keys", "output source"})
+        ASSERT_EQ(probe.ask(command), "ok") << command;
     ASSERT_TRUE(probe.connect("Marvolanto:Port 01", "probe:first"));
     ASSERT_TRUE(probe.connect("Marvolanto:Port 32", "probe:last"));
     ASSERT_TRUE(probe.connect("probe:keys", "Marvolanto:Loopback"));
@@ -199,19 +212,18 @@ TEST_F(JackEnginePathTest, EveryInputThreadAndTheDelayQueueReachTheJackPortsInOr
         });
     for (int n = 0; n < notes; ++n)
     {
-        probe.send(0, {0x91, (unsigned char)n, 100});
-        probe.send(0, {0x81, (unsigned char)n, 0});
-        probe.send(1, {0x92, (unsigned char)n, 100});
-        probe.send(1, {0x82, (unsigned char)n, 0});
+        probe.send("keys", {0x91, (unsigned char)n, 100});
+        probe.send("keys", {0x81, (unsigned char)n, 0});
+        probe.send("source", {0x92, (unsigned char)n, 100});
+        probe.send("source", {0x82, (unsigned char)n, 0});
     }
     busPlayer.join();
 
     const size_t expected = (size_t)notes * 2 * 3;
-    for (size_t input : {0u, 1u})
+    for (std::string input : {"first", "last"})
     {
         ASSERT_TRUE(waitUntil([&] { return probe.receivedOn(input).size() >= expected; }))
-            << "JACK port " << (input == 0 ? 1 : 32) << " got " << probe.receivedOn(input).size() << " of "
-            << expected;
+            << "JACK port " << input << " got " << probe.receivedOn(input).size() << " of " << expected;
         const auto notesSeen = notesByChannel(probe.receivedOn(input));
         std::vector<int> ascending(notes);
         for (int n = 0; n < notes; ++n)
@@ -240,7 +252,8 @@ TEST_F(JackEnginePathTest, TheLoopbackInputExistsWhileTheLoopbackIsOn)
     options.includeSystemDevices = false;
     MidiProcessor processor(models.models(), options);
 
-    Probe probe(server, {}, {});
+    Probe probe;
+    ASSERT_TRUE(probe.isOpen());
     ASSERT_TRUE(waitUntil([&] { return probe.hasPort("Marvolanto:Port 32"); }));
     for (bool on : {true, false, true})
     {
