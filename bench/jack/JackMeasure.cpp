@@ -26,6 +26,7 @@
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace measure;
 
@@ -48,14 +49,28 @@ std::string hostProgram()
     return programFolder() + "/marvolanto-enginehost";
 }
 
-/** jackd with the dummy driver under a name of its own, for as long as it lives. */
+/** command in a network namespace of its own (the server reaches no network, whatever its driver;
+    its sockets are files, so clients outside still find it). A user who is not root keeps their
+    own id, after which libjack names the server's files. */
+std::vector<std::string> isolated(std::vector<std::string> command)
+{
+    std::vector<std::string> wrapped{"unshare"};
+    if (geteuid() != 0)
+        wrapped.emplace_back("--map-current-user");
+    wrapped.emplace_back("-n");
+    wrapped.insert(wrapped.end(), command.begin(), command.end());
+    return wrapped;
+}
+
+/** jackd with the dummy driver in a network namespace and under a name of its own, for as long
+    as it lives. */
 class Server
 {
 public:
     explicit Server(int period)
         : name("marvolanto-measure-" + std::to_string(getpid()) + "-" + std::to_string(period))
-        , process({"jackd", "--no-mlock", "-n", name, "-d", "dummy", "-r", std::to_string(sampleRate), "-p",
-                   std::to_string(period)},
+        , process(isolated({"jackd", "--no-mlock", "-n", name, "-d", "dummy", "-r",
+                            std::to_string(sampleRate), "-p", std::to_string(period)}),
                   false)
     {
         setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);

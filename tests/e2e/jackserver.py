@@ -21,6 +21,14 @@ jack.set_error_function(lambda message: None)
 jack.set_info_function(lambda message: None)
 
 
+def isolated(command):
+    """command in a network namespace of its own: the server never reaches a network, whatever
+    its driver. Its sockets are files, so clients outside the namespace still find it. A user who
+    is not root keeps their own id (libjack names the server's files after it)."""
+    mapping = [] if os.geteuid() == 0 else ["--map-current-user"]
+    return ["unshare", *mapping, "-n", *command]
+
+
 def wait_until(condition, timeout=10.0, what="condition"):
     """Polls condition until it holds; raises TimeoutError after timeout seconds."""
     deadline = time.monotonic() + timeout
@@ -34,7 +42,9 @@ def wait_until(condition, timeout=10.0, what="condition"):
 
 
 class JackServer:
-    """jackd with the dummy driver; start() again after kill() restarts it under the same name."""
+    """jackd with the dummy driver, in a network namespace of its own; start() again after kill()
+    restarts it under the same name. Each period waits until every client has run (synchronous
+    mode): a probe that a busy machine makes late is late, but misses and repeats nothing."""
 
     _count = 0
 
@@ -46,7 +56,8 @@ class JackServer:
 
     def start(self):
         self.process = subprocess.Popen(
-            ["jackd", "--no-mlock", "-n", self.name, "-d", "dummy", "-r", str(SAMPLE_RATE), "-p", str(self.period)],
+            isolated(["jackd", "--no-mlock", "--sync", "-n", self.name, "-d", "dummy", "-r", str(SAMPLE_RATE),
+                      "-p", str(self.period)]),
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         wait_until(self._answers, what=f"jackd {self.name}")
 

@@ -156,9 +156,8 @@ std::map<int, std::array<std::vector<int>, 2>> notesByChannel(const std::vector<
 
 TEST_F(JackEnginePathTest, EveryInputThreadAndTheDelayQueueReachTheJackPortsInOrder)
 {
-    // Long periods: on a busy machine (two cores, a sanitizer) a client that misses a short
-    // period loses what it should have read and reads its source's last output again, which is
-    // JACK's doing, not the engine's.
+    // Long periods: the server waits for a late client (see JackServer), and a sanitizer's slow
+    // clients would make nearly every short period late.
     JackServer server(1024);
     ASSERT_TRUE(server.isRunning()) << "jackd (package jackd2) did not start";
 

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -23,15 +24,27 @@ JackServer::JackServer(int periodFrames)
     jack_set_info_function(&quiet);
     setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
 
+    // In a network namespace of its own the server reaches no network, whatever its driver; its
+    // sockets are files, so the test's clients still find it. A user who is not root keeps their
+    // own id, after which libjack names the server's files.
     const auto period = std::to_string(periodFrames);
+    std::vector<std::string> command{"unshare"};
+    if (geteuid() != 0)
+        command.emplace_back("--map-current-user");
+    command.insert(command.end(), {"-n", "jackd", "--no-mlock", "--sync", "-n", name, "-d", "dummy", "-r",
+                                   "48000", "-p", period});
+    std::vector<char*> argv;
+    for (auto& word : command)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+
     pid = fork();
     if (pid == 0)
     {
         const int null = open("/dev/null", O_WRONLY);
         dup2(null, STDOUT_FILENO);
         dup2(null, STDERR_FILENO);
-        execlp("jackd", "jackd", "--no-mlock", "-n", name.c_str(), "-d", "dummy", "-r", "48000", "-p",
-               period.c_str(), (char*)nullptr);
+        execvp(argv[0], argv.data());
         _exit(127);
     }
 

@@ -5,8 +5,11 @@
 #include <string>
 #include <sys/types.h>
 
-/** jackd with the dummy driver under a server name of its own, named in JACK_DEFAULT_SERVER for
-    everything the test process starts afterwards (each test runs in its own process). */
+/** jackd with the dummy driver in a network namespace and under a server name of its own, named
+    in JACK_DEFAULT_SERVER for everything the test process starts afterwards (each test runs in
+    its own process). It runs synchronously: each period waits until every client has run, so a
+    client that a busy machine (or a sanitizer) makes late is late, but loses and repeats nothing,
+    as it would when the server moved on without it. */
 class JackServer
 {
 public:
