@@ -1,5 +1,7 @@
 #include "engine/MidiInputSource.h"
 
+#include "engine/MidiPacket.h"
+
 #include <alsa/asoundlib.h>
 
 namespace
@@ -50,8 +52,8 @@ private:
     static void receive(const unsigned char* bytes, int32_t count, void* user)
     {
         auto* self = static_cast<BusInput*>(user);
-        if (count > 0 && self->handler)
-            self->handler(juce::MidiMessage(bytes, (int)count, 0.0));
+        if (self->handler)
+            MidiPacket::forEachMessage(bytes, (int)count, self->handler);
     }
 
     const juce::String name;

@@ -1,5 +1,6 @@
 #include "engine/MidiProcessor.h"
 
+#include "engine/MidiPacket.h"
 #include "engine/MidiRules.h"
 
 namespace
@@ -75,7 +76,8 @@ MidiProcessor::~MidiProcessor()
 
 void MidiProcessor::handleIncomingMidiMessage(juce::MidiInput*, const juce::MidiMessage& message)
 {
-    processInputMessage(message);
+    MidiPacket::forEachMessage(message.getRawData(), message.getRawDataSize(),
+                               [this](const juce::MidiMessage& m) { processInputMessage(m); });
 }
 
 void MidiProcessor::timerCallback()

@@ -1,5 +1,7 @@
 #include "engine/OutputPortBank.h"
 
+#include "engine/MidiPacket.h"
+
 #include <cstdarg>
 #include <cstdio>
 
@@ -103,7 +105,7 @@ void OutputPortBank::receiveCallback(void*, const unsigned char* bytes, int32_t 
         return;
 
     if (bank->loopbackHandler)
-        bank->loopbackHandler(juce::MidiMessage(bytes, (int)count, 0.0));
+        MidiPacket::forEachMessage(bytes, (int)count, bank->loopbackHandler);
 }
 
 void OutputPortBank::debugPrint(const char* format, ...)
