@@ -25,17 +25,28 @@ void InputKeys::press(uint64_t input, int channel, int note)
     word(find(input).held, channel, note).fetch_or(bit(note), std::memory_order_relaxed);
 }
 
-void InputKeys::markPassedOn(uint64_t input, int channel, int note)
+void InputKeys::markPassedOn(uint64_t input, int channel, int note, Passed way)
 {
-    word(find(input).passedOn, channel, note).fetch_or(bit(note), std::memory_order_relaxed);
+    auto& keys = find(input);
+    if (way == Passed::toAllPorts)
+        word(keys.toAllPorts, channel, note).fetch_or(bit(note), std::memory_order_relaxed);
+    else
+        word(keys.toAllPorts, channel, note).fetch_and(~bit(note), std::memory_order_relaxed);
+    if (way != Passed::no)
+        word(keys.passedOn, channel, note).fetch_or(bit(note), std::memory_order_relaxed);
 }
 
-bool InputKeys::release(uint64_t input, int channel, int note)
+InputKeys::Passed InputKeys::release(uint64_t input, int channel, int note)
 {
     auto& keys = find(input);
     word(keys.held, channel, note).fetch_and(~bit(note), std::memory_order_relaxed);
-    return (word(keys.passedOn, channel, note).fetch_and(~bit(note), std::memory_order_relaxed) &
-            bit(note)) != 0;
+    const auto wasPassed =
+        word(keys.passedOn, channel, note).fetch_and(~bit(note), std::memory_order_relaxed);
+    const auto wasToAllPorts =
+        word(keys.toAllPorts, channel, note).fetch_and(~bit(note), std::memory_order_relaxed);
+    if ((wasPassed & bit(note)) == 0)
+        return Passed::no;
+    return (wasToAllPorts & bit(note)) != 0 ? Passed::toAllPorts : Passed::toAllocator;
 }
 
 void InputKeys::forgetPassedOn()

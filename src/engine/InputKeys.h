@@ -12,9 +12,10 @@
     twice would leave a note waiting for a note-off that never comes, while two inputs holding one
     key (two keyboards, or one and the loopback) rightly count twice.
 
-    A note-off whose note-on was not passed on (struck while power was off, or ended by a reset
-    since) ends nothing of this input's; passed on, it would end the same key struck on another
-    input.
+    A note-off goes the way its note-on went: to all ports if it passed in bypass, to the
+    allocator otherwise, whatever the switches say now. A note-off whose note-on was not passed on
+    (struck while power was off, or ended by a reset since) ends nothing of this input's; passed
+    on, it would end the same key struck on another input.
 
     An input is known by a number of its choice (0 for callers that name none). Lock-free: each
     input's thread writes its own keys; a reset forgets what was passed on. */
@@ -23,12 +24,19 @@ class InputKeys
 public:
     static constexpr int maxInputs = 16;
 
+    enum class Passed
+    {
+        no,
+        toAllocator,
+        toAllPorts
+    };
+
     bool holds(uint64_t input, int channel, int note);
     void press(uint64_t input, int channel, int note);
     /** After the key's note-on was handed on. */
-    void markPassedOn(uint64_t input, int channel, int note);
-    /** Returns whether the key's note-on was passed on since the last reset. */
-    bool release(uint64_t input, int channel, int note);
+    void markPassedOn(uint64_t input, int channel, int note, Passed way);
+    /** Where the key's note-on was passed since the last reset, if it was. */
+    Passed release(uint64_t input, int channel, int note);
     /** The engine was reset: what the keys held sounded has been ended. */
     void forgetPassedOn();
 
@@ -40,6 +48,7 @@ private:
         std::atomic<uint64_t> key{0}; // the input's number + 1; 0 for a free place
         Bits held{};
         Bits passedOn{};
+        Bits toAllPorts{};
     };
 
     Input& find(uint64_t input);

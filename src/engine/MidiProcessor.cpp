@@ -109,7 +109,7 @@ void MidiProcessor::processInputMessage(const juce::MidiMessage& message, juce::
 {
     if (!MidiRules::isNoteMessage(message))
     {
-        process(message, true);
+        process(message, Way::asSwitched);
         return;
     }
 
@@ -117,7 +117,7 @@ void MidiProcessor::processInputMessage(const juce::MidiMessage& message, juce::
     const int note = message.getNoteNumber();
     if (MidiRules::isNoteOff(message))
     {
-        process(message, inputKeys.release(input, channel, note));
+        process(message, wayOf(inputKeys.release(input, channel, note)));
         return;
     }
 
@@ -125,17 +125,31 @@ void MidiProcessor::processInputMessage(const juce::MidiMessage& message, juce::
     // is held once, as the hand holds it.
     if (inputKeys.holds(input, channel, note))
         process(juce::MidiMessage::noteOff(channel, note, (juce::uint8)64),
-                inputKeys.release(input, channel, note));
+                wayOf(inputKeys.release(input, channel, note)));
 
     inputKeys.press(input, channel, note);
-    const bool powered = switches.isPowerOn();
-    process(message, true);
+    const Way taken = process(message, Way::asSwitched);
     // Marked only once handed on: a reset meanwhile has then either ended it or come before it.
-    if (powered)
-        inputKeys.markPassedOn(input, channel, note);
+    inputKeys.markPassedOn(input, channel, note,
+                           taken == Way::allPorts    ? InputKeys::Passed::toAllPorts
+                           : taken == Way::allocator ? InputKeys::Passed::toAllocator
+                                                     : InputKeys::Passed::no);
 }
 
-void MidiProcessor::process(const juce::MidiMessage& message, bool passOn)
+MidiProcessor::Way MidiProcessor::wayOf(InputKeys::Passed passed)
+{
+    switch (passed)
+    {
+        case InputKeys::Passed::toAllPorts:
+            return Way::allPorts;
+        case InputKeys::Passed::toAllocator:
+            return Way::allocator;
+        default:
+            return Way::nowhere;
+    }
+}
+
+MidiProcessor::Way MidiProcessor::process(const juce::MidiMessage& message, Way way)
 {
     const bool isNote = MidiRules::isNoteMessage(message);
     const int heldChange =
@@ -153,21 +167,23 @@ void MidiProcessor::process(const juce::MidiMessage& message, bool passOn)
         liveInput.sustainValue.store(message.getControllerValue());
     }
 
-    if (!passOn || !switches.isPowerOn())
-        return;
+    // Power off stops what is new; a note-off that follows its note-on goes through.
+    if (way == Way::nowhere || (way == Way::asSwitched && !switches.isPowerOn()))
+        return Way::nowhere;
 
     if (MidiRules::isController(message, MidiRules::quickLoadController))
     {
         requestedQuickLoad.store(message.getControllerValue());
         quickLoadRequest.post();
-        return;
+        return Way::nowhere;
     }
 
     if (MidiRules::isController(message, MidiRules::sustainController))
         sustainValue.store(message.getControllerValue());
 
     juce::MidiMessage sent(message);
-    if (switches.isBypassOn())
+    const bool toAllPorts = way == Way::asSwitched ? switches.isBypassOn() : way == Way::allPorts;
+    if (toAllPorts)
     {
         sendToAllPorts(message);
     }
@@ -191,6 +207,7 @@ void MidiProcessor::process(const juce::MidiMessage& message, bool passOn)
     }
 
     postPendingQuickLoadIfSilent();
+    return toAllPorts ? Way::allPorts : Way::allocator;
 }
 
 void MidiProcessor::sendToRow(const juce::MidiMessage& message, int row)

@@ -133,8 +133,19 @@ private:
     void handleIncomingMidiMessage(juce::MidiInput*, const juce::MidiMessage& message) override;
     void handlePartialSysexMessage(juce::MidiInput*, const juce::uint8*, int, double) override {}
     void timerCallback() override;
-    /** The input path; a message not passed on only updates the live input state. */
-    void process(const juce::MidiMessage& message, bool passOn);
+    /** Which way a message goes on: as the power and bypass switches say, the way its note-on
+        went (all ports, or the allocator), or nowhere. */
+    enum class Way
+    {
+        asSwitched,
+        allPorts,
+        allocator,
+        nowhere
+    };
+    /** The input path; returns the way taken. A message going nowhere only updates the live
+        input state. */
+    Way process(const juce::MidiMessage& message, Way way);
+    static Way wayOf(InputKeys::Passed passed);
     void postPendingQuickLoadIfSilent();
     void deliver(int target, const juce::MidiMessage& message);
     void silenceAllPorts();
