@@ -1,6 +1,7 @@
 #include "engine/MidiInputSource.h"
 
 #include "engine/MidiPacket.h"
+#include "engine/RealTimeThread.h"
 
 #include <alsa/asoundlib.h>
 
@@ -51,6 +52,7 @@ public:
 private:
     static void receive(const unsigned char* bytes, int32_t count, void* user)
     {
+        RealTimeThread::requestOnce("MIDI input");
         auto* self = static_cast<BusInput*>(user);
         if (self->handler)
             MidiPacket::forEachMessage(bytes, (int)count, self->handler);

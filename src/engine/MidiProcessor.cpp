@@ -1,11 +1,17 @@
 #include "engine/MidiProcessor.h"
 
+#include "engine/EnginePass.h"
 #include "engine/MidiPacket.h"
 #include "engine/MidiRules.h"
+#include "engine/RealTimeThread.h"
 
 namespace
 {
-constexpr int inputScanIntervalMs = 1000;
+// The message thread looks for the engine's requests this often, and scans the inputs every
+// inputScanTimerCallbacks looks (once a second).
+constexpr int requestIntervalMs = 20;
+constexpr int inputScanTimerCallbacks = 50;
+
 // What this processor queues is a port (0 to 31) or work that must wait its turn behind every
 // message queued before it, together with the number of silencings queued before it.
 constexpr int silenceSlot = MidiProcessor::numPorts;
@@ -49,6 +55,14 @@ MidiProcessor::MidiProcessor(Models models, Options o)
     , delayedSender(queueFrom(o))
     , options(std::move(o))
     , portBank(options.libraryFileName)
+    , outbox(numPorts,
+             [this](int port, const juce::MidiMessage& message)
+             {
+                 if (options.portOutput)
+                     options.portOutput(port, message);
+                 else
+                     portBank.send(port, message);
+             })
     , quickLoadRequest(
           [this]
           {
@@ -71,7 +85,7 @@ MidiProcessor::MidiProcessor(Models models, Options o)
     portBank.loopbackHandler = [this](const juce::MidiMessage& message)
     { processInputMessage(message, loopbackInput); };
 
-    startTimer(inputScanIntervalMs);
+    startTimer(requestIntervalMs);
 }
 
 MidiProcessor::~MidiProcessor()
@@ -85,6 +99,8 @@ MidiProcessor::~MidiProcessor()
     polySplitter.getPolyObject().stopTimer();
 
     delayedSender.removeCallback(callbackId);
+    // Nothing posts to the outbox any more; a pass that posted may still be writing from it.
+    outbox.waitForDrains();
     matrix.onVoicesChanged = nullptr;
     {
         // Plug-ins send their own messages from the queue's callbacks, under its lock.
@@ -95,6 +111,7 @@ MidiProcessor::~MidiProcessor()
 
 void MidiProcessor::handleIncomingMidiMessage(juce::MidiInput* device, const juce::MidiMessage& message)
 {
+    RealTimeThread::requestOnce("MIDI input");
     MidiPacket::forEachMessage(message.getRawData(), message.getRawDataSize(),
                                [this, device](const juce::MidiMessage& m)
                                { processInputMessage(m, (juce::uint64)(juce::pointer_sized_uint)device); });
@@ -102,7 +119,15 @@ void MidiProcessor::handleIncomingMidiMessage(juce::MidiInput* device, const juc
 
 void MidiProcessor::timerCallback()
 {
-    refreshInputList();
+    handlePendingRequests();
+    if (++timerCallbacks % inputScanTimerCallbacks == 0)
+        refreshInputList();
+}
+
+void MidiProcessor::handlePendingRequests()
+{
+    quickLoadRequest.runIfAsked();
+    pendingQuickLoad.runIfAsked();
 }
 
 void MidiProcessor::processInputMessage(const juce::MidiMessage& message, juce::uint64 input)
@@ -151,6 +176,8 @@ MidiProcessor::Way MidiProcessor::wayOf(InputKeys::Passed passed)
 
 MidiProcessor::Way MidiProcessor::process(const juce::MidiMessage& message, Way way)
 {
+    // The ports are written when this pass ends, after the allocators' locks are released.
+    const EnginePass pass;
     const bool isNote = MidiRules::isNoteMessage(message);
     const int heldChange =
         MidiRules::isNoteOn(message) ? 1 : (isNote && MidiRules::isNoteOff(message) ? -1 : 0);
@@ -203,7 +230,8 @@ MidiProcessor::Way MidiProcessor::process(const juce::MidiMessage& message, Way 
     if (MidiRules::isController(sent, MidiRules::sustainController) && sent.getControllerValue() == 0)
     {
         const juce::ScopedLock sl(delayedSender.getLock());
-        delayedSender.addMessage(sent, packTarget(pedalReleaseSlot, queuedGeneration), 0, callbackId);
+        delayedSender.addMessage(sent, packTarget(pedalReleaseSlot, queuedGeneration), 0, callbackId,
+                                 DelayedMidiMessageTimer::Order::acrossTargets);
     }
 
     postPendingQuickLoadIfSilent();
@@ -289,10 +317,12 @@ void MidiProcessor::deliver(int target, const juce::MidiMessage& message)
 
 void MidiProcessor::writeToPort(int port, const juce::MidiMessage& message)
 {
-    if (options.portOutput)
-        options.portOutput(port, message);
+    // Called with the delay queue's lock held, which orders the posts of every thread.
+    outbox.post(port, message);
+    if (EnginePass::isOpen())
+        EnginePass::drainAtEnd(outbox, port);
     else
-        portBank.send(port, message);
+        outbox.drainAll();
 }
 
 void MidiProcessor::silenceAllPorts()
@@ -340,6 +370,7 @@ void MidiProcessor::resetEngine()
 
 void MidiProcessor::allNotesOff()
 {
+    const EnginePass pass;
     // Queued behind everything already on its way to the ports: a note-on queued just before a
     // reset is written first and then ended, instead of slipping past the silencing. What is
     // queued from now on belongs to the next generation; note-offs still on their way from before
@@ -347,7 +378,8 @@ void MidiProcessor::allNotesOff()
     const juce::ScopedLock sl(delayedSender.getLock());
     rowPorts.clear();
     delayedSender.addMessage(juce::MidiMessage::controllerEvent(1, MidiRules::allNotesOffController, 0),
-                             packTarget(silenceSlot, queuedGeneration), 0, callbackId);
+                             packTarget(silenceSlot, queuedGeneration), 0, callbackId,
+                             DelayedMidiMessageTimer::Order::acrossTargets);
     queuedGeneration = (queuedGeneration + 1) & generationMask;
 }
 

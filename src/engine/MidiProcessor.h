@@ -11,6 +11,7 @@
 #include "engine/OutputPortBank.h"
 #include "engine/PluginChains.h"
 #include "engine/PolySplitter.h"
+#include "engine/PortOutbox.h"
 #include "engine/RoutingModel.h"
 #include "engine/RowPortMemory.h"
 #include "engine/SoundingNotes.h"
@@ -31,9 +32,11 @@
 
     Thread rules: processInputMessage runs on the input threads; sendToRow and sendToPort also
     on the voice timer and the delay queue's thread; everything else on the message thread.
-    The counters are atomics; what sounds on the ports is written on the delay queue's thread
-    only; the row memory is lock-free; the allocators guard their own state. Locks are always
-    taken in the order allocator → sender → delay queue → row chain. */
+    Port writes are posted to the outbox under the delay queue's lock and written once the engine
+    pass that made them ends, outside every lock.
+    The counters are atomics; what sounds on the ports is recorded under the delay queue's lock,
+    as it is posted; the row memory is lock-free; the allocators guard their own state. Locks are
+    always taken in the order allocator → sender → delay queue → row chain. */
 class MidiProcessor : private juce::MidiInputCallback, private juce::Timer
 {
 public:
@@ -99,6 +102,11 @@ public:
 
     void updateInputs();
     void refreshInputList();
+
+    /** Runs on the message thread what the engine's threads asked for (a quick-load request, the
+        check for a waiting quick-load once the input is silent). The processor's timer calls it
+        every few milliseconds; a test may call it to step the message thread's side. */
+    void handlePendingRequests();
     void setLoopbackEnabled(bool enabled) { portBank.setLoopbackEnabled(enabled); }
 
     const juce::StringArray& getKnownInputNames() const { return knownInputNames; }
@@ -114,20 +122,27 @@ public:
     PolySplitter& getPolySplitter() { return polySplitter; }
 
 private:
-    /** Runs a function on the message thread, at most once per posting however often asked. */
-    class MessageThreadCall : private juce::AsyncUpdater
+    /** A function the engine's threads ask the message thread to run, at most once per asking
+        however often asked. Asking only sets a flag: posting a message to the message thread
+        would take a lock, make a system call and may allocate on the engine's thread. */
+    class MessageThreadCall
     {
     public:
         explicit MessageThreadCall(std::function<void()> f)
             : function(std::move(f))
         {
         }
-        ~MessageThreadCall() override { cancelPendingUpdate(); }
-        void post() { triggerAsyncUpdate(); }
+        void post() { asked.store(true, std::memory_order_release); }
+        /** Message thread. */
+        void runIfAsked()
+        {
+            if (asked.exchange(false, std::memory_order_acq_rel))
+                function();
+        }
 
     private:
-        void handleAsyncUpdate() override { function(); }
         std::function<void()> function;
+        std::atomic<bool> asked{false};
     };
 
     void handleIncomingMidiMessage(juce::MidiInput*, const juce::MidiMessage& message) override;
@@ -163,6 +178,8 @@ private:
     const Options options;
 
     OutputPortBank portBank;
+    PortOutbox outbox;
+    int timerCallbacks = 0;
     juce::StringArray knownInputNames;
     juce::OwnedArray<MidiInputSource> openInputs;
     std::atomic<int> allocatorMode{0};
@@ -172,7 +189,7 @@ private:
     InputKeys inputKeys;
     RowPortMemory rowPorts;
     SoundingNotes soundingNotes;
-    // Silencings queued (under the queue's lock) and delivered (on the queue's thread).
+    // Silencings queued and delivered, both under the queue's lock.
     int queuedGeneration = 0;
     std::atomic<int> deliveredGeneration{0};
 

@@ -18,6 +18,7 @@ MonoSplitter::MonoSplitter(const RoutingModel& m, const EngineSettings& settings
     , sender(settings, queue)
 {
     waitingNotes.reserve(waitingCapacity);
+    takeover.reserve(1);
     sender.output = [this](const juce::MidiMessage& message, int row)
     {
         if (output)
@@ -132,21 +133,21 @@ void MonoSplitter::applyVoiceRules(const juce::MidiMessage& message)
             best = i;
     }
 
-    const std::vector<juce::MidiMessage> followers{waitingNotes[best]};
+    takeover.assign(1, waitingNotes[best]);
     waitingNotes.erase(waitingNotes.begin() + (std::ptrdiff_t)best);
-    currentNote = followers.front().getNoteNumber();
+    currentNote = takeover.front().getNoteNumber();
 
     // The released note ends where it sounded; the key taking over plays where the voice is
     // routed now, right behind the note-off when that is the same rows.
     const auto rows = matrix.getOutputsForVoice(0).rowList();
     if (rows == currentRows)
     {
-        sender.send(message, followers, currentRows);
+        sender.send(message, takeover, currentRows);
     }
     else
     {
         sender.send(message, noFollowers, currentRows);
-        sender.send(followers.front(), noFollowers, rows);
+        sender.send(takeover.front(), noFollowers, rows);
         currentRows = rows;
     }
 }

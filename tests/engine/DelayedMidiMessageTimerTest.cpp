@@ -1,4 +1,6 @@
 #include "engine/DelayedMidiMessageTimer.h"
+#include "engine/EngineLog.h"
+#include "engine/EnginePass.h"
 
 #include <gtest/gtest.h>
 
@@ -91,6 +93,32 @@ TEST_F(QueueFixture, MessagesQueuedByACallbackAreVisitedInTheSameTick)
     EXPECT_EQ(tickOf(72), 4) << "delay 2 from inside a tick: that tick counts as the first";
 }
 
+TEST_F(QueueFixture, AMessageQueuedAcrossTargetsKeepsItsPlaceAmongAllTargets)
+{
+    using Order = DelayedMidiMessageTimer::Order;
+    {
+        const EnginePass pass;
+        queue.addMessage(on(60), 1, 1, owner);
+        queue.addMessage(on(61), 1, 0, owner);
+        queue.addMessage(on(62), 9, 0, owner, Order::acrossTargets);
+        queue.addMessage(on(63), 2, 0, owner);
+    }
+    EXPECT_TRUE(delivered.empty()) << "61 waits behind 60, 62 behind 61, 63 behind 62";
+
+    tick();
+    ASSERT_EQ(delivered.size(), 4u);
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(delivered[i].note, 60 + (int)i);
+
+    {
+        const EnginePass pass;
+        queue.addMessage(on(64), 9, 0, owner, Order::acrossTargets);
+        queue.addMessage(on(65), 2, 0, owner);
+    }
+    ASSERT_EQ(delivered.size(), 6u) << "with nothing waiting, both leave at once";
+    EXPECT_EQ(delivered[5].tick, 1);
+}
+
 TEST_F(QueueFixture, DelayMinusOneLeavesWithTheFirstWaitingNoteOn)
 {
     queue.addMessage(juce::MidiMessage::noteOff(1, 50), 0, 3, owner); // not a note-on: ignored
@@ -146,8 +174,10 @@ TEST_F(QueueFixture, AMessageForAnUnregisteredOwnerIsReportedOnceAndDropped)
     queue.addMessage(on(60), 0, 2, gone);
     queue.removeCallback(gone);
 
+    EngineLog::get().flush();
     testing::internal::CaptureStdout();
     tick(5);
+    EngineLog::get().flush();
     const auto out = testing::internal::GetCapturedStdout();
 
     EXPECT_EQ(out, "Callback not found error... \n");
@@ -174,8 +204,10 @@ TEST_F(QueueFixture, ACallbackMayUnregisterItself)
     queue.addMessage(on(60), 0, 0, owner);
     queue.addMessage(on(61), 0, 0, owner);
 
+    EngineLog::get().flush();
     testing::internal::CaptureStdout();
     tick();
+    EngineLog::get().flush();
     testing::internal::GetCapturedStdout();
 
     ASSERT_EQ(delivered.size(), 1u);

@@ -1,5 +1,6 @@
 #include "EngineHostOptions.h"
 
+#include "engine/EngineLog.h"
 #include "engine/StandaloneModels.h"
 
 #include <csignal>
@@ -8,6 +9,8 @@
 
 namespace
 {
+constexpr int startLimitMs = 2000;
+
 /** Blocks SIGTERM and SIGINT in every thread started from now on, so one thread can wait for them. */
 sigset_t blockTerminationSignals()
 {
@@ -62,6 +65,12 @@ int main(int argc, char** argv)
 
         if (processor.getPortBank().getOpenOutcome() != OutputPortBank::success)
             std::cerr << "ports not open: outcome " << processor.getPortBank().getOpenOutcome() << std::endl;
+        // Setting the voice count reset the allocator, which opened an analysis window of its
+        // own; a key played within it would be analysed early.
+        auto& poly = processor.getPolySplitter().getPolyObject();
+        for (int waited = 0; poly.isTimerRunning() && poly.isAnalysisPending() && waited < startLimitMs;
+             ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         std::cerr << "ready" << std::endl;
 
         std::thread waiter(
@@ -74,5 +83,6 @@ int main(int argc, char** argv)
         juce::MessageManager::getInstance()->runDispatchLoop();
         waiter.join();
     }
+    EngineLog::get().flush();
     return 0;
 }
