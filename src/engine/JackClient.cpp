@@ -3,6 +3,7 @@
 #include "engine/EngineLog.h"
 #include "engine/JackCycle.h"
 #include "engine/MidiHandOverQueue.h"
+#include "engine/MidiPacket.h"
 #include "engine/MillisecondTicker.h"
 
 #include <algorithm>
@@ -202,7 +203,7 @@ struct JackClient::State
                 delivering.store(i, std::memory_order_seq_cst);
                 if (input.active.load(std::memory_order_seq_cst) &&
                     (i == 0 || message.tag == input.activeGeneration.load(std::memory_order_relaxed)))
-                    input.handler(juce::MidiMessage(message.bytes, message.size, 0.0));
+                    MidiPacket::forEachMessage(message.bytes, message.size, input.handler);
                 delivering.store(noInput, std::memory_order_seq_cst);
                 input.queue.pop();
             }

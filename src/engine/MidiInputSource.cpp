@@ -1,6 +1,7 @@
 #include "engine/MidiInputSource.h"
 
 #include "engine/JackMidiInput.h"
+#include "engine/MidiPacket.h"
 #include "engine/RealTimeThread.h"
 
 #include <alsa/asoundlib.h>
@@ -54,8 +55,8 @@ private:
     {
         RealTimeThread::requestOnce("MIDI input");
         auto* self = static_cast<BusInput*>(user);
-        if (count > 0 && self->handler)
-            self->handler(juce::MidiMessage(bytes, (int)count, 0.0));
+        if (self->handler)
+            MidiPacket::forEachMessage(bytes, (int)count, self->handler);
     }
 
     const juce::String name;

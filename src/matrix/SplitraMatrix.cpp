@@ -317,6 +317,10 @@ void SplitraMatrix::resetMatrix()
 {
     closePluginEditor();
 
+    // The voice count first: the engine releases every held note while the routing, the ports
+    // and the plug-ins that carried it are still in place, and only then are they cleared.
+    setNumVoices(1);
+
     for (auto* row : rows)
         for (int v = 0; v < numVoices; ++v)
             row->getButton(v).setToggleState(false, juce::dontSendNotification);
@@ -333,7 +337,6 @@ void SplitraMatrix::resetMatrix()
         settingsRow.setName({});
     }
 
-    setNumVoices(1);
     lowButton.setToggleState(false, juce::sendNotificationSync);
     melButton.setToggleState(false, juce::sendNotificationSync);
     resized();

@@ -127,8 +127,8 @@ private:
     std::atomic<int> numSteps{0};
     std::array<std::atomic<bool>, maxSteps> stepOn{};
     std::array<std::atomic<float>, maxSteps> stepVelocity{};
-    std::atomic<float> divisionFactor{1.0f};
-    std::atomic<float> modifierFactor{1.0f};
+    std::atomic<double> divisionFactor{1.0};
+    std::atomic<double> modifierFactor{1.0};
     std::atomic<float> noteLength{0.8f};
     std::atomic<bool> velViaVel{true};
     std::atomic<bool> velViaCC{false};
@@ -140,7 +140,10 @@ private:
     std::array<std::atomic<float>, 128> keyVelocities{};
     std::atomic<int> ccValue{0};
     std::atomic<int> currentStep{0};
-    std::atomic<float> stepDuration{0.0f};
+    std::atomic<double> stepDuration{0.0};
+    // Where the repetition queued last lies before the exact step grid, in ticks: a key that
+    // joins the keys already repeating starts there too.
+    std::atomic<double> gridOffset{0.0};
     // Per channel and note, the note-offs queued and not yet sent: sent at once when the Repeater
     // goes away, so removing it never leaves a note sounding.
     std::array<std::atomic<juce::uint16>, 16 * 128> pendingNoteOffs{};

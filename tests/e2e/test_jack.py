@@ -72,6 +72,25 @@ def test_messages_keep_their_order_and_spacing_within_a_period(bus_dir, jack_ser
         assert engine.stop()[0] == 0
 
 
+def test_a_jack_port_plays_exactly_what_its_bus_port_plays(bus_dir, jack_server):
+    # Note-offs leave later than note-ons (the wait time): the last note-off is the marker.
+    marker = bytes([0x80, 70, 0])
+    with EngineHost("--bypass") as engine, Writer(LOOPBACK_PORT) as keys, Reader(VOICE_PORTS[6]) as bus:
+        with connected_probe(jack_server, JACK_PORTS[6]) as probe:
+            # A key struck again while held, its release, the release of a key never struck: the
+            # ports' note rules change what reaches a port, and JACK must play the same.
+            for message in ([0x90, 60, 100], [0x90, 60, 90], [0x80, 60, 0], [0x80, 61, 0], [0x90, 70, 1], marker):
+                keys.write(bytes(message))
+            on_bus = wait_until(lambda: marker in [m.data for m in bus.messages] and [m.data for m in bus.messages],
+                                what="the marker on the bus port")
+            on_jack = wait_until(lambda: marker in [d for _, d in probe.received("in0")] and
+                                 [d for _, d in probe.received("in0")], what="the marker on the JACK port")
+            assert on_jack == on_bus
+            assert on_bus == [bytes(m) for m in ([0x90, 60, 100], [0x80, 60, 64], [0x90, 60, 90], [0x90, 70, 1],
+                                                 [0x80, 60, 0])] + [marker]
+        assert engine.stop()[0] == 0
+
+
 def test_a_jack_source_selected_as_input_and_the_jack_loopback_play_into_the_engine(bus_dir, jack_server):
     with Probe(jack_server, outputs=["keys", "other"]) as player:
         with EngineHost("--bypass", "--input", "probe:keys (JACK)") as engine, Reader(VOICE_PORTS[4]) as bus:

@@ -1,7 +1,10 @@
 #include "matrix/SplitraMatrix.h"
+#include "engine/MidiProcessor.h"
 #include "plugins/Repeater.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace
 {
@@ -155,6 +158,59 @@ TEST_F(MatrixTest, ResetEmptiesEverythingButThePolyRange)
     EXPECT_FALSE(model.isRouted(3, 2));
     EXPECT_FALSE(model.isLowerSplitActive());
     EXPECT_EQ(model.getPort(2), 3);
+}
+
+TEST_F(MatrixTest, ResetReleasesHeldNotesThroughTheRoutingTheyWereSentBy)
+{
+    EngineSettings settings;
+    EngineSwitches switches;
+    InputSelection inputs;
+    DelayedMidiMessageTimer queue{EngineClock::steppedByCaller};
+    std::map<std::pair<int, int>, int> sounding; // (port, note) -> note-ons minus note-offs
+
+    MidiProcessor::Options options;
+    options.queue = &queue;
+    options.voiceClock = EngineClock::steppedByCaller;
+    options.libraryFileName = "libbmidilib2-absent.so";
+    options.includeSystemDevices = false;
+    options.portOutput = [&](int port, const juce::MidiMessage& m)
+    {
+        if (m.isNoteOn(false))
+            ++sounding[{port, m.getNoteNumber()}];
+        else if (m.isNoteOff(true))
+            --sounding[{port, m.getNoteNumber()}];
+    };
+    MidiProcessor processor(
+        {matrix.getRoutingModel(), settings, switches, live, matrix.getPluginChains(), inputs}, options);
+    auto step = [&](int ticks)
+    {
+        for (int i = 0; i < ticks; ++i)
+        {
+            processor.getPolySplitter().getPolyObject().hiResTimerCallback();
+            queue.hiResTimerCallback();
+        }
+    };
+
+    for (int v = 0; v < 3; ++v)
+        matrix.setRouted(v + 4, v, true);
+    matrix.setPort(5, 12, juce::dontSendNotification);
+    matrix.setNumVoices(3);
+    testing::internal::CaptureStdout();
+    for (int note : {60, 64, 67})
+        processor.processInputMessage(juce::MidiMessage::noteOn(1, note, (juce::uint8)100));
+    step(30);
+
+    matrix.resetMatrix();
+    step(600);
+    testing::internal::GetCapturedStdout();
+
+    int notes = 0;
+    for (auto& [key, count] : sounding)
+    {
+        ++notes;
+        EXPECT_EQ(count, 0) << "port " << key.first << " note " << key.second;
+    }
+    EXPECT_EQ(notes, 3);
 }
 
 TEST_F(MatrixTest, ADraggedButtonKeepsItsStateAndAClickTogglesIt)
