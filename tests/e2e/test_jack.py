@@ -66,9 +66,11 @@ def test_messages_keep_their_order_and_spacing_within_a_period(bus_dir, jack_ser
             differences = sorted(
                 abs((frames[i] - frames[i - 1]) * 1000 / 48000 - (sent[i].time_ns - sent[i - 1].time_ns) / 1e6)
                 for i in range(1, count))
-            # The bus side is stamped by a Python thread, which is late now and then: the median
-            # tells spacing kept (about 0.05 ms here) from spacing lost (about 3 ms).
-            assert differences[len(differences) // 2] < 0.5, differences
+            # The bus side is stamped by a Python thread, which a busy machine makes late for many
+            # messages: the lower quartile still tells spacing kept (errors of about 0.05 ms) from
+            # spacing lost, where every gap is off by 2 ms or more (0 instead of 3 ms within a
+            # period, 5.3 instead of 3 across one).
+            assert differences[len(differences) // 4] < 0.5, differences
         assert engine.stop()[0] == 0
 
 
