@@ -17,7 +17,6 @@ struct SteppedEngine : StandaloneModels
         options.queue = &queue;
         options.voiceClock = EngineClock::steppedByCaller;
         options.libraryFileName = "libbmidilib2-absent.so";
-        options.includeSystemDevices = false;
         options.portOutput = [this](int, const juce::MidiMessage&) { ++written; };
         processor = std::make_unique<MidiProcessor>(models(), options);
         for (int r = 0; r < rowsPerVoice; ++r)

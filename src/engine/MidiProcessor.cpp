@@ -4,7 +4,6 @@
 
 namespace
 {
-constexpr int inputScanIntervalMs = 1000;
 constexpr juce::uint8 allNotesOffVelocity = 127;
 
 DelayedMidiMessageTimer& queueFrom(const MidiProcessor::Options& options)
@@ -25,7 +24,6 @@ MidiProcessor::MidiProcessor(Models models, Options o)
     , switches(models.switches)
     , liveInput(models.liveInput)
     , chains(models.chains)
-    , inputs(models.inputs)
     , delayedSender(queueFrom(o))
     , options(std::move(o))
     , portBank(options.libraryFileName)
@@ -43,44 +41,27 @@ MidiProcessor::MidiProcessor(Models models, Options o)
     delayedSender.registerCallback(callbackId, [this](const juce::MidiMessage& message, int& port)
                                    { writeToPort(port, message); });
 
-    matrix.onVoicesChanged = [this](int numVoices) { setAllocatorMode(numVoices != 1 ? 1 : 0); };
     chains.onPluginSend = [this](const juce::MidiMessage& message, int row)
     { sendToPort(message, matrix.getPort(row) - 1); };
     auto toRow = [this](const juce::MidiMessage& message, int row) { sendToRow(message, row); };
     monoSplitter.output = toRow;
     polySplitter.output = toRow;
     portBank.loopbackHandler = [this](const juce::MidiMessage& message) { processInputMessage(message); };
-
-    startTimer(inputScanIntervalMs);
 }
 
 MidiProcessor::~MidiProcessor()
 {
-    stopTimer();
-
-    // Nothing may arrive from the inputs or the loopback port while the allocators go away.
-    for (auto* input : openInputs)
-        input->stop();
+    // Nothing may arrive from the loopback port while the allocators go away (the input manager,
+    // made after the processor, has closed the other inputs already).
     portBank.disconnectLoopback();
     polySplitter.getPolyObject().stopTimer();
 
     delayedSender.removeCallback(callbackId);
-    matrix.onVoicesChanged = nullptr;
     {
         // Plug-ins send their own messages from the queue's callbacks, under its lock.
         const juce::ScopedLock sl(delayedSender.getLock());
         chains.onPluginSend = nullptr;
     }
-}
-
-void MidiProcessor::handleIncomingMidiMessage(juce::MidiInput*, const juce::MidiMessage& message)
-{
-    processInputMessage(message);
-}
-
-void MidiProcessor::timerCallback()
-{
-    refreshInputList();
 }
 
 void MidiProcessor::processInputMessage(const juce::MidiMessage& message)
@@ -92,8 +73,7 @@ void MidiProcessor::processInputMessage(const juce::MidiMessage& message)
 
     if (isNote)
     {
-        if (liveInput.onNote)
-            liveInput.onNote(message);
+        liveInput.noteReceived(message);
         liveInput.heldNotes.fetch_add(heldChange);
     }
     else if (MidiRules::isController(message, MidiRules::sustainController))
@@ -247,83 +227,4 @@ void MidiProcessor::applyPendingQuickLoad()
     resetEngine();
     if (onQuickLoadApplied)
         onQuickLoadApplied();
-}
-
-juce::StringArray MidiProcessor::getOpenInputNames() const
-{
-    juce::StringArray names;
-    for (auto* input : openInputs)
-        names.add(input->getName());
-    return names;
-}
-
-void MidiProcessor::updateInputs()
-{
-    const auto available = MidiInputSource::listAvailable(options.includeSystemDevices,
-                                                          BmidiLibrary::get(options.libraryFileName));
-
-    for (int r = 0; r < (int)inputs.rows.size(); ++r)
-    {
-        const auto name = inputs.rows[(size_t)r].name;
-
-        if (!inputs.rows[(size_t)r].on)
-        {
-            for (int i = openInputs.size(); --i >= 0;)
-            {
-                if (openInputs[i]->getName() == name)
-                {
-                    openInputs[i]->stop();
-                    openInputs.remove(i);
-                }
-            }
-            continue;
-        }
-
-        if (getOpenInputNames().contains(name))
-            continue;
-
-        std::unique_ptr<MidiInputSource> opened;
-        for (auto& candidate : available)
-        {
-            if (candidate.name == name)
-            {
-                opened =
-                    MidiInputSource::open(candidate, *this, BmidiLibrary::get(options.libraryFileName),
-                                          [this](const juce::MidiMessage& m) { processInputMessage(m); });
-                break;
-            }
-        }
-
-        if (opened != nullptr)
-        {
-            openInputs.add(opened.release());
-            continue;
-        }
-
-        if (onInputOpenFailed)
-            onInputOpenFailed();
-        inputs.rows[(size_t)r].on = false;
-        if (inputs.onRowSwitchedOff)
-            inputs.onRowSwitchedOff(r);
-    }
-}
-
-void MidiProcessor::refreshInputList()
-{
-    juce::StringArray names;
-    for (auto& input : MidiInputSource::listAvailable(options.includeSystemDevices,
-                                                      BmidiLibrary::get(options.libraryFileName)))
-        names.add(input.name);
-
-    for (int i = names.size(); --i >= 0;)
-        if (names[i].contains(OutputPortBank::ownerName))
-            names.remove(i);
-    names.sort(false);
-
-    if (names == knownInputNames)
-        return;
-
-    knownInputNames = names;
-    if (onInputDevicesChanged)
-        onInputDevicesChanged();
 }

@@ -3,34 +3,32 @@
 #include "engine/DelayedMidiMessageTimer.h"
 #include "engine/EngineSettings.h"
 #include "engine/EngineSwitches.h"
-#include "engine/InputSelection.h"
 #include "engine/LiveInputState.h"
-#include "engine/MidiInputSource.h"
 #include "engine/MonoSplitter.h"
 #include "engine/OutputPortBank.h"
 #include "engine/PluginChains.h"
 #include "engine/PolySplitter.h"
 #include "engine/RoutingModel.h"
 
-#include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_events/juce_events.h>
 
 #include <array>
 #include <atomic>
 
-/** The engine's centre: receives every message from the open inputs and the loopback port,
-    keeps the live input state, applies power and bypass, hands notes to the allocator of the
-    current mode, runs each row's plug-ins and queues every outgoing message for its port.
+/** The engine's centre: receives every message from the open inputs (which the input manager
+    opens) and the loopback port, keeps the live input state, applies power and bypass, hands
+    notes to the allocator of the current mode, runs each row's plug-ins and queues every
+    outgoing message for its port.
 
     Thread rules: processInputMessage runs on the input threads; sendToRow and sendToPort also
     on the voice timer and the delay queue's thread; everything else on the message thread.
     The counters are atomics; the ports' sent notes are lock-free bit sets; the allocators guard
     their own state. Locks are always taken in the order allocator → sender → delay queue →
     row chain. */
-class MidiProcessor : private juce::MidiInputCallback, private juce::Timer
+class MidiProcessor
 {
 public:
-    /** The models the engine reads, owned by the user interface side. */
+    /** The models the engine reads, owned by the application's state. */
     struct Models
     {
         RoutingModel& matrix;
@@ -38,7 +36,6 @@ public:
         EngineSwitches& switches;
         LiveInputState& liveInput;
         PluginChains& chains;
-        InputSelection& inputs;
     };
 
     struct Options
@@ -48,8 +45,6 @@ public:
         /** Whether the voice timer runs on its own thread or is stepped by the caller. */
         EngineClock voiceClock = EngineClock::ownThread;
         std::string libraryFileName = BmidiLibrary::defaultFileName;
-        /** The system's MIDI devices are offered besides the bus's ports. */
-        bool includeSystemDevices = true;
         /** Where port writes go instead of the port bank: tests and benchmarks observe the
             engine's output here without the bus. */
         std::function<void(int port, const juce::MidiMessage&)> portOutput;
@@ -59,10 +54,7 @@ public:
 
     explicit MidiProcessor(Models models);
     MidiProcessor(Models models, Options options);
-    ~MidiProcessor() override;
-
-    std::function<void()> onInputDevicesChanged;
-    std::function<void()> onInputOpenFailed;
+    ~MidiProcessor();
 
     /** Quick-load hooks, all called on the message thread. Controller 31 asks for a slot by
         number; once the input is silent the waiting slot (if any) is loaded and reported as
@@ -82,12 +74,8 @@ public:
     void allNotesOff();
     void applyPendingQuickLoad();
 
-    void updateInputs();
-    void refreshInputList();
     void setLoopbackEnabled(bool enabled) { portBank.setLoopbackEnabled(enabled); }
 
-    const juce::StringArray& getKnownInputNames() const { return knownInputNames; }
-    juce::StringArray getOpenInputNames() const;
     int getHeldInputNotes() const { return heldInputNotes.load(); }
     int getSustainValue() const { return sustainValue.load(); }
     /** The notes queued for a port since the last silencing, ascending. */
@@ -114,9 +102,6 @@ private:
         std::function<void()> function;
     };
 
-    void handleIncomingMidiMessage(juce::MidiInput*, const juce::MidiMessage& message) override;
-    void handlePartialSysexMessage(juce::MidiInput*, const juce::uint8*, int, double) override {}
-    void timerCallback() override;
     void postPendingQuickLoadIfSilent();
     void markSent(int port, const juce::MidiMessage& message);
     void writeToPort(int port, const juce::MidiMessage& message);
@@ -127,13 +112,10 @@ private:
     EngineSwitches& switches;
     LiveInputState& liveInput;
     PluginChains& chains;
-    InputSelection& inputs;
     DelayedMidiMessageTimer& delayedSender;
     const Options options;
 
     OutputPortBank portBank;
-    juce::StringArray knownInputNames;
-    juce::OwnedArray<MidiInputSource> openInputs;
     std::atomic<int> allocatorMode{0};
 
     std::atomic<int> heldInputNotes{0};

@@ -1,6 +1,6 @@
 #include "engine/PluginChains.h"
-#include "plugins/Repeater.h"
-#include "plugins/Transposer.h"
+#include "engine/RepeaterProcessor.h"
+#include "engine/TransposerProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -55,12 +55,12 @@ struct PlayingRow
     std::vector<int> notesSent = std::vector<int>(128);
     DelayedMidiMessageTimer queue{EngineClock::steppedByCaller};
     PluginChains chains;
-    Transposer transposer{0};
-    Repeater repeater{0, 120, queue};
+    TransposerProcessor transposer{0};
+    RepeaterProcessor repeater{0, 120, queue};
 
     PlayingRow()
     {
-        transposer.setParams({{"CurrentTransposition", "12"}});
+        transposer.setTranspositionText("12");
         repeater.onSend = [this](juce::MidiMessage& m, int)
         {
             ++sends;

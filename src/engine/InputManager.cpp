@@ -1,0 +1,110 @@
+#include "engine/InputManager.h"
+
+#include "engine/OutputPortBank.h"
+
+namespace
+{
+constexpr int inputScanIntervalMs = 1000;
+}
+
+InputManager::InputManager(InputSelection& s, Handler h)
+    : InputManager(s, std::move(h), Options())
+{
+}
+
+InputManager::InputManager(InputSelection& s, Handler h, Options o)
+    : selection(s)
+    , handler(std::move(h))
+    , options(std::move(o))
+{
+    startTimer(inputScanIntervalMs);
+}
+
+InputManager::~InputManager()
+{
+    stopTimer();
+    for (auto* input : openInputs)
+        input->stop();
+}
+
+void InputManager::handleIncomingMidiMessage(juce::MidiInput*, const juce::MidiMessage& message)
+{
+    handler(message);
+}
+
+juce::StringArray InputManager::getOpenInputNames() const
+{
+    juce::StringArray names;
+    for (auto* input : openInputs)
+        names.add(input->getName());
+    return names;
+}
+
+void InputManager::updateInputs()
+{
+    const auto* library = BmidiLibrary::get(options.libraryFileName);
+    const auto available = MidiInputSource::listAvailable(options.includeSystemDevices, library);
+
+    for (int r = 0; r < (int)selection.rows.size(); ++r)
+    {
+        const auto name = selection.rows[(size_t)r].name;
+
+        if (!selection.rows[(size_t)r].on)
+        {
+            for (int i = openInputs.size(); --i >= 0;)
+            {
+                if (openInputs[i]->getName() == name)
+                {
+                    openInputs[i]->stop();
+                    openInputs.remove(i);
+                }
+            }
+            continue;
+        }
+
+        if (getOpenInputNames().contains(name))
+            continue;
+
+        std::unique_ptr<MidiInputSource> opened;
+        for (auto& candidate : available)
+        {
+            if (candidate.name == name)
+            {
+                opened = MidiInputSource::open(candidate, *this, library, handler);
+                break;
+            }
+        }
+
+        if (opened != nullptr)
+        {
+            openInputs.add(opened.release());
+            continue;
+        }
+
+        if (onInputOpenFailed)
+            onInputOpenFailed();
+        selection.rows[(size_t)r].on = false;
+        if (selection.onRowSwitchedOff)
+            selection.onRowSwitchedOff(r);
+    }
+}
+
+void InputManager::refreshInputList()
+{
+    juce::StringArray names;
+    for (auto& input : MidiInputSource::listAvailable(options.includeSystemDevices,
+                                                      BmidiLibrary::get(options.libraryFileName)))
+        names.add(input.name);
+
+    for (int i = names.size(); --i >= 0;)
+        if (names[i].contains(OutputPortBank::ownerName))
+            names.remove(i);
+    names.sort(false);
+
+    if (names == knownInputNames)
+        return;
+
+    knownInputNames = names;
+    if (onInputDevicesChanged)
+        onInputDevicesChanged();
+}
