@@ -35,6 +35,10 @@ void* operator new(std::size_t size)
     throw std::bad_alloc();
 }
 
+// The replaced new above takes its memory from malloc, so free is the matching release; where
+// these are inlined the compiler sees only "new" paired with "free" and would warn.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* p) noexcept
 {
     std::free(p);
@@ -44,6 +48,7 @@ void operator delete(void* p, std::size_t) noexcept
 {
     std::free(p);
 }
+#pragma GCC diagnostic pop
 
 namespace
 {
