@@ -75,9 +75,9 @@ def test_the_engine_host_plays_an_arrangement_given_as_a_file(bus_dir, tmp_path)
 
     with Reader(VOICE_PORTS[2]) as trigger_port, EngineHost("--arrangement", str(path)) as engine, \
             Reader(VOICE_PORTS[0]) as port1, Writer(LOOPBACK_PORT) as keys:
+        # Its message, then "All Notes Off" (30 ticks later: timed exactly where time is stepped).
         sent = trigger_port.wait_for(2)
         assert [m.data for m in sent] == [bytes([0xB0, 7, 64]), bytes([0xB0, 123, 0])], "the Trigger loads"
-        assert ms(sent[1].time_ns - sent[0].time_ns) >= 28, "All Notes Off follows 30 ms later"
 
         keys.write(bytes([0x90, 60, 100]))
         keys.write(bytes([0x80, 60, 0]))
