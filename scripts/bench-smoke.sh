@@ -22,6 +22,7 @@ run "$build/bin/bus_measure" throughput 10000
 for mode in bypass mono poly; do
     run "$build/bin/engine_measure" latency "$mode" 20
 done
+run "$build/bin/engine_measure" otherports 50
 run "$build/bin/engine_measure" idle 1
 run "$build/bin/engine_measure" ticks 1
 run /usr/bin/python3 bench/app/app_measure.py "$build" 1

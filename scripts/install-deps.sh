@@ -12,6 +12,7 @@ packages=(
     python3 python3-pytest python3-xlib
     xvfb xdotool x11-utils imagemagick fonts-dejavu-core
     iproute2 util-linux procps
+    stress-ng
 )
 
 missing=()

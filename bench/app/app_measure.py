@@ -2,7 +2,10 @@
 """Measures the windowed program on a virtual display, in a network namespace of its own:
 start to first frame shown, resident memory after start, CPU of the idle program over 10 s.
 
-    scripts/isolated.sh python3 bench/app/app_measure.py [build folder] [runs]
+    scripts/isolated.sh /usr/bin/python3 bench/app/app_measure.py [build folder] [runs]
+
+Needs Debian's interpreter (/usr/bin/python3), which has python3-xlib; another python3 earlier
+on the PATH usually lacks it.
 """
 
 import os
@@ -13,7 +16,10 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "tests", "e2e"))
 os.environ.setdefault("MARVOLANTO_BUILD_DIR", os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build"))
 
-import desktop  # noqa: E402
+try:
+    import desktop  # noqa: E402
+except ImportError as missing:
+    sys.exit(f"app_measure.py: {missing.name} is missing: run it with /usr/bin/python3, which has python3-xlib")
 
 
 def status_field(pid, name):

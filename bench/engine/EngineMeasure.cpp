@@ -1,190 +1,331 @@
-// Measures the engine from outside its process:
-//   engine_measure latency bypass|mono|poly [notes]   input to port latency through the bus
-//   engine_measure idle [seconds]                     CPU of an idle engine (poly mode, timers on)
-//   engine_measure ticks [seconds]                    rate of the engine's millisecond tick
-// The engine runs as marvolanto-enginehost beside this program, on a bus folder of its own.
+// Measures the engine as a musician meets it, from outside its process (marvolanto-enginehost
+// beside this program, on a bus folder of its own). Every measure takes --load to run it with
+// both cores busy.
+//
+//   engine_measure latency bypass|mono|poly [notes]  input to port note-on latency while playing
+//                                                     (overlapping notes, note-offs always
+//                                                     queued), beside a relay doing the same two
+//                                                     bus hops, in one run; losses counted
+//   engine_measure otherports [messages]              latency on another port with no slow
+//                                                     reader, a slow reader and a stopped reader
+//                                                     of port 01, in one run
+//   engine_measure ticks [seconds]                    gaps between the delay queue's ticks
+//   engine_measure idle [seconds]                     CPU of an idle engine
 
+#include "MeasureSupport.h"
 #include "bmidi/bmidilib2.h"
-#include "engine/MillisecondTicker.h"
+#include "engine/DelayedMidiMessageTimer.h"
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
-#include <mutex>
-#include <spawn.h>
+#include <map>
 #include <sstream>
-#include <string>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-#include <vector>
 
-extern char** environ;
+using namespace measure;
 
 namespace
 {
-using Clock = std::chrono::steady_clock;
 
-std::string programFolder()
+std::string hostProgram()
 {
-    char path[4096] = {};
-    const auto length = readlink("/proc/self/exe", path, sizeof(path) - 1);
-    std::string text(path, length > 0 ? (size_t)length : 0);
-    return text.substr(0, text.rfind('/'));
+    return programFolder() + "/marvolanto-enginehost";
 }
 
-/** marvolanto-enginehost in a child process, on the bus named by BMIDI_BUS_DIR. */
-class Host
+std::string selfProgram()
 {
-public:
-    explicit Host(std::vector<std::string> arguments)
-    {
-        int errors[2];
-        if (pipe(errors) != 0)
-            return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, errors[1], 2);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    return programFolder() + "/engine_measure";
+}
 
-        const auto program = programFolder() + "/marvolanto-enginehost";
-        arguments.insert(arguments.begin(), program);
-        std::vector<char*> argv;
-        for (auto& a : arguments)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(errors[1]);
+// ---- Child roles -------------------------------------------------------------------------
 
-        // It says "ready" on its standard error once its ports are open.
-        std::string line;
-        char c = 0;
-        while (read(errors[0], &c, 1) == 1 && c != '\n')
-            line += c;
-        close(errors[0]);
-        ready = line == "ready";
-    }
+void waitForTermination()
+{
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTERM);
+    sigaddset(&stop, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+    int received = 0;
+    sigwait(&stop, &received);
+}
 
-    ~Host()
-    {
-        if (pid > 0)
-        {
-            kill(pid, SIGTERM);
-            int status = 0;
-            waitpid(pid, &status, 0);
-        }
-    }
+// Reads "Relay In" and sends every message on to "Relay Out" from the library's receive thread:
+// the same two bus hops as the engine's loopback to port path, with nothing in between.
+int relay()
+{
+    static void* out = nullptr;
+    BMIDI_AddPort("Relay", "Relay In", "", nullptr);
+    BMIDI_AddPort("Relay", "Relay Out", "", nullptr);
+    void* in = nullptr;
+    if (BMIDI_Connect("Relay", 1, BMIDI_MODE_SEND, nullptr, nullptr, &out) != BMIDI_OK ||
+        BMIDI_Connect(
+            "Relay", 0, BMIDI_MODE_RECEIVE,
+            [](void*, const unsigned char* bytes, int32_t count, void*) { BMIDI_Send(out, bytes, count); },
+            nullptr, &in) != BMIDI_OK)
+        return 1;
+    std::fputs("ready\n", stderr);
+    waitForTermination();
+    BMIDI_Disconnect(in, BMIDI_MODE_RECEIVE);
+    BMIDI_Disconnect(out, BMIDI_MODE_SEND);
+    return 0;
+}
 
-    bool ready = false;
-    pid_t pid = -1;
+// Reads a port, taking the given time over every message, as a busy application would.
+int slowReader(const std::string& port, int microsPerMessage)
+{
+    static int pause = microsPerMessage;
+    auto* reader = BMIDI_AppOpenReader(
+        port.c_str(),
+        [](const unsigned char*, int32_t, void*)
+        { std::this_thread::sleep_for(std::chrono::microseconds(pause)); },
+        nullptr, nullptr);
+    if (reader == nullptr)
+        return 1;
+    std::fputs("ready\n", stderr);
+    waitForTermination();
+    BMIDI_AppClose(reader);
+    return 0;
+}
+
+// ---- Latency while playing ---------------------------------------------------------------
+
+struct Path
+{
+    const char* name;
+    BMIDI_AppConnection* writer;
+    Arrivals arrivals;
+    BMIDI_AppConnection* reader;
+    std::vector<std::pair<std::uint32_t, Clock::time_point>> sent;
 };
 
-struct Arrivals
+// One note of a legato line: each key is pressed as the previous one is released, so a
+// note-off is always waiting in the engine's queue (Analysis Time + 1 ms) when a note-on comes.
+void playNote(Path& path, int index)
 {
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::vector<Clock::time_point> times;
-
-    static void receive(const unsigned char*, int32_t, void* user)
+    const auto note = (unsigned char)(48 + index % 24);
+    const auto velocity = (unsigned char)(1 + (index / 24) % 127);
+    if (index > 0)
     {
-        auto* self = static_cast<Arrivals*>(user);
-        {
-            std::lock_guard<std::mutex> lock(self->mutex);
-            self->times.push_back(Clock::now());
-        }
-        self->changed.notify_all();
+        const unsigned char off[] = {0x80, (unsigned char)(48 + (index - 1) % 24), 0};
+        BMIDI_AppWrite(path.writer, off, 3);
     }
-
-    bool waitFor(size_t count)
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        return changed.wait_for(lock, std::chrono::seconds(2), [&] { return times.size() >= count; });
-    }
-};
-
-void useOwnBus()
-{
-    char folder[] = "/tmp/engine-measure-XXXXXX";
-    if (mkdtemp(folder) != nullptr)
-        setenv("BMIDI_BUS_DIR", (std::string(folder) + "/bus").c_str(), 1);
+    const unsigned char on[] = {0x90, note, velocity};
+    path.sent.emplace_back(keyOf(on, 3), Clock::now());
+    BMIDI_AppWrite(path.writer, on, 3);
 }
 
-void report(const char* what, std::vector<double> micros)
+// Latencies of the note-ons that arrived, and how many never did.
+std::pair<Distribution, int> latencies(Path& path)
 {
-    if (micros.empty())
-        return;
-    std::sort(micros.begin(), micros.end());
-    auto at = [&](double q)
-    { return micros[std::min(micros.size() - 1, (size_t)(q * (double)micros.size()))]; };
-    std::printf("%-10s n=%zu  p50 %.0f us  p99 %.0f us  max %.0f us\n", what, micros.size(), at(0.50),
-                at(0.99), micros.back());
+    std::map<std::uint32_t, Clock::time_point> arrived;
+    {
+        std::lock_guard<std::mutex> lock(path.arrivals.mutex);
+        for (auto& [key, when] : path.arrivals.stamps)
+            if ((key >> 16) == 0x90 && !arrived.count(key))
+                arrived[key] = when;
+    }
+    Distribution d;
+    int lost = 0;
+    for (auto& [key, when] : path.sent)
+    {
+        auto found = arrived.find(key);
+        if (found == arrived.end())
+            ++lost;
+        else
+            d.micros.push_back(std::chrono::duration<double, std::micro>(found->second - when).count());
+    }
+    return {d, lost};
 }
 
-int latency(const std::string& mode, int notes)
+int latency(const std::string& mode, int notes, bool load)
 {
     useOwnBus();
-    std::vector<std::string> arguments;
+    std::vector<std::string> arguments{hostProgram()};
     if (mode == "bypass")
-        arguments = {"--bypass"};
+        arguments.push_back("--bypass");
     else if (mode == "mono")
-        arguments = {"--voices", "1", "--route", "0:0"};
+        arguments.insert(arguments.end(), {"--voices", "1", "--route", "0:0"});
     else if (mode == "poly")
         // Every voice on row 0: a lone key sounds on the lowest voice, wherever that is.
-        arguments = {"--voices", "3", "--route", "0:0,1:0,2:0", "--wait-time", "25"};
+        arguments.insert(arguments.end(), {"--voices", "3", "--route", "0:0,1:0,2:0", "--wait-time", "25"});
     else
         return 2;
 
-    Host host(arguments);
-    if (!host.ready)
+    Child host(arguments);
+    Child relayProcess({selfProgram(), "relay"});
+    if (!host.ready || !relayProcess.ready)
     {
-        std::fprintf(stderr, "the engine host did not start\n");
+        std::fprintf(stderr, "the engine host or the relay did not start\n");
         return 1;
     }
+    CpuLoad cpu(load);
 
-    Arrivals arrivals;
+    Path engine{"engine", nullptr, {}, nullptr, {}};
+    Path direct{"relay", nullptr, {}, nullptr, {}};
     int error = 0;
-    auto* reader = BMIDI_AppOpenReader("Marvolanto Port 01", &Arrivals::receive, &arrivals, &error);
-    auto* writer = BMIDI_AppOpenWriter("Marvolanto Loopback", &error);
-    if (reader == nullptr || writer == nullptr)
+    engine.writer = BMIDI_AppOpenWriter("Marvolanto Loopback", &error);
+    engine.reader = BMIDI_AppOpenReader("Marvolanto Port 01", &Arrivals::receive, &engine.arrivals, &error);
+    direct.writer = BMIDI_AppOpenWriter("Relay In", &error);
+    direct.reader = BMIDI_AppOpenReader("Relay Out", &Arrivals::receive, &direct.arrivals, &error);
+    if (!engine.writer || !engine.reader || !direct.writer || !direct.reader)
         return 1;
 
-    std::vector<double> noteOns, noteOffs;
-    size_t expected = 0;
-    for (int i = 0; i < notes; ++i)
+    // Blocks of notes taken in turn, so both paths play under the same conditions. The relay is
+    // the bus alone: its thread keeps normal scheduling, as a plain application's would.
+    constexpr int block = 100;
+    // In poly mode a key is assigned when the analysis window (25 ms) ends: keys a little further
+    // apart than that, so that each one sounds.
+    const auto noteInterval = std::chrono::milliseconds(mode == "poly" ? 40 : 10);
+    for (int start = 0; start < notes; start += block)
+        for (Path* path : {&engine, &direct})
+            for (int i = start; i < std::min(notes, start + block); ++i)
+            {
+                playNote(*path, i);
+                std::this_thread::sleep_for(noteInterval);
+            }
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+
+    std::printf("%s mode, while playing (a key every %lld ms, pressed as the last is released), %s:\n",
+                mode.c_str(), (long long)noteInterval.count(), cpu.describe().c_str());
+    for (Path* path : {&engine, &direct})
     {
-        const unsigned char note = (unsigned char)(48 + i % 24);
-        const unsigned char on[] = {0x90, note, 100};
-        const unsigned char off[] = {0x80, note, 0};
-
-        auto sent = Clock::now();
-        BMIDI_AppWrite(writer, on, 3);
-        if (!arrivals.waitFor(++expected))
-            return 1;
-        noteOns.push_back(std::chrono::duration<double, std::micro>(arrivals.times.back() - sent).count());
-
-        sent = Clock::now();
-        BMIDI_AppWrite(writer, off, 3);
-        if (!arrivals.waitFor(++expected))
-            return 1;
-        noteOffs.push_back(std::chrono::duration<double, std::micro>(arrivals.times.back() - sent).count());
-        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        const auto [d, lost] = latencies(*path);
+        std::printf("  %-7s note-on  %s  lost %d of %zu\n", path->name, d.describe().c_str(), lost,
+                    path->sent.size());
+        BMIDI_AppClose(path->reader);
+        BMIDI_AppClose(path->writer);
     }
-
-    BMIDI_AppClose(reader);
-    BMIDI_AppClose(writer);
-    std::printf("%s mode, loopback port to Marvolanto Port 01:\n", mode.c_str());
-    report("note-on", noteOns);
-    report("note-off", noteOffs);
     return 0;
 }
+
+// ---- Other ports with slow readers -------------------------------------------------------
+
+int otherPorts(int messages, bool load)
+{
+    useOwnBus();
+    Child host({hostProgram(), "--bypass"});
+    if (!host.ready)
+        return 1;
+    CpuLoad cpu(load);
+    int error = 0;
+    auto* keys = BMIDI_AppOpenWriter("Marvolanto Loopback", &error);
+    if (keys == nullptr)
+        return 1;
+
+    struct Scenario
+    {
+        const char* name;
+        int microsPerMessage; // -1: no slow reader; 0: a reader stopped with SIGSTOP
+    };
+    const Scenario scenarios[] = {
+        {"no slow reader", -1}, {"slow reader (5 ms/message)", 5000}, {"stopped reader", 0}};
+    constexpr auto interval = std::chrono::microseconds(2000);
+    std::printf("Latency on Marvolanto Port 02 while port 01 has ..., bypass, a message every %lld us, %s:\n",
+                (long long)interval.count(), cpu.describe().c_str());
+    int sequence = 0;
+    for (const auto& scenario : scenarios)
+    {
+        std::unique_ptr<Child> slow;
+        if (scenario.microsPerMessage >= 0)
+        {
+            slow = std::make_unique<Child>(
+                std::vector<std::string>{selfProgram(), "slowreader", "Marvolanto Port 01",
+                                         std::to_string(scenario.microsPerMessage)});
+            if (scenario.microsPerMessage == 0)
+                slow->pause();
+        }
+        Path other{scenario.name, keys, {}, nullptr, {}};
+        other.reader = BMIDI_AppOpenReader("Marvolanto Port 02", &Arrivals::receive, &other.arrivals, &error);
+        for (int i = 0; i < messages; ++i, ++sequence)
+        {
+            // Polyphonic pressure: in bypass it leaves at once, like a note-on.
+            const unsigned char pressure[] = {0xA0, (unsigned char)(sequence >> 7 & 0x7F),
+                                              (unsigned char)(sequence & 0x7F)};
+            other.sent.emplace_back(keyOf(pressure, 3), Clock::now());
+            BMIDI_AppWrite(keys, pressure, 3);
+            std::this_thread::sleep_for(interval);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        std::map<std::uint32_t, Clock::time_point> arrived;
+        {
+            std::lock_guard<std::mutex> lock(other.arrivals.mutex);
+            for (auto& [key, when] : other.arrivals.stamps)
+                arrived.emplace(key, when);
+        }
+        Distribution d;
+        int lost = 0;
+        for (auto& [key, when] : other.sent)
+        {
+            auto found = arrived.find(key);
+            if (found == arrived.end())
+                ++lost;
+            else
+                d.micros.push_back(std::chrono::duration<double, std::micro>(found->second - when).count());
+        }
+        std::printf("  %-28s %s  lost %d\n", scenario.name, d.describe().c_str(), lost);
+        BMIDI_AppClose(other.reader);
+    }
+    BMIDI_AppClose(keys);
+    return 0;
+}
+
+// ---- Tick gaps ---------------------------------------------------------------------------
+
+int ticks(int seconds, bool load)
+{
+    CpuLoad cpu(load);
+    auto& queue = DelayedMidiMessageTimer::getInstance();
+    const auto reserved = (size_t)seconds * 1200 + 1000;
+    std::vector<Clock::time_point> times;
+    times.reserve(reserved);
+    std::atomic<bool> stop{false};
+    juce::int64 owner = 1;
+    // Re-queued from its own tick: delay 2 there means the next tick.
+    queue.registerCallback(owner,
+                           [&](const juce::MidiMessage& m, int& target)
+                           {
+                               if (times.size() < reserved)
+                                   times.push_back(Clock::now());
+                               if (!stop.load())
+                                   queue.addMessage(m, target, 2, owner);
+                           });
+    queue.addMessage(juce::MidiMessage::controllerEvent(1, 1, 0), 0, 1, owner);
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    stop.store(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    queue.removeCallback(owner);
+
+    Distribution gaps;
+    int over2 = 0, over5 = 0;
+    size_t worst = 1;
+    for (size_t i = 1; i < times.size(); ++i)
+    {
+        const double gap = std::chrono::duration<double, std::micro>(times[i] - times[i - 1]).count();
+        if (i > 1 && gap > gaps.micros[worst - 1])
+            worst = i;
+        gaps.micros.push_back(gap);
+        over2 += gap > 2000.0 ? 1 : 0;
+        over5 += gap > 5000.0 ? 1 : 0;
+    }
+    const double elapsed = std::chrono::duration<double>(times.back() - times.front()).count();
+    std::printf("delay queue tick over %.1f s, %s: %.1f ticks/s\n", elapsed, cpu.describe().c_str(),
+                (double)(times.size() - 1) / elapsed);
+    std::printf(
+        "  gap p50 %.0f us  p99 %.0f us  p99.9 %.0f us  max %.0f us (%.1f s in);  gaps > 2 ms: %d, > 5 ms: "
+        "%d\n",
+        gaps.at(0.5), gaps.at(0.99), gaps.at(0.999), gaps.micros[worst - 1],
+        std::chrono::duration<double>(times[worst] - times.front()).count(), over2, over5);
+    return 0;
+}
+
+// ---- Idle --------------------------------------------------------------------------------
 
 double cpuSeconds(pid_t pid)
 {
@@ -206,7 +347,7 @@ double cpuSeconds(pid_t pid)
 int idle(int seconds)
 {
     useOwnBus();
-    Host host({"--voices", "3", "--route", "0:0,1:1,2:2"});
+    Child host({hostProgram(), "--voices", "3", "--route", "0:0,1:1,2:2"});
     if (!host.ready)
         return 1;
     std::this_thread::sleep_for(std::chrono::seconds(1));
@@ -218,39 +359,35 @@ int idle(int seconds)
     return 0;
 }
 
-int ticks(int seconds)
-{
-    std::atomic<long long> count{0};
-    MillisecondTicker ticker("measure",
-                             [&]
-                             {
-                                 ++count;
-                                 return true;
-                             });
-    ticker.start();
-    const auto start = Clock::now();
-    const long long first = count.load();
-    std::this_thread::sleep_for(std::chrono::seconds(seconds));
-    const long long last = count.load();
-    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-    ticker.stop();
-    std::printf("millisecond tick: %.1f ticks per second over %.1f s\n", (double)(last - first) / elapsed,
-                elapsed);
-    return 0;
-}
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const std::string what = argc > 1 ? argv[1] : "";
-    if (what == "latency" && argc > 2)
-        return latency(argv[2], argc > 3 ? std::atoi(argv[3]) : 1000);
+    std::vector<std::string> args(argv + 1, argv + argc);
+    const bool load = std::find(args.begin(), args.end(), "--load") != args.end();
+    std::erase(args, "--load");
+    auto number = [&](size_t at, int fallback)
+    { return args.size() > at ? std::atoi(args[at].c_str()) : fallback; };
+    const std::string what = args.empty() ? "" : args[0];
+
+    if (what == "relay")
+        return relay();
+    if (what == "slowreader" && args.size() == 3)
+        return slowReader(args[1], number(2, 5000));
+    if (what == "latency" && args.size() > 1)
+        return latency(args[1], number(2, 1000), load);
+    if (what == "otherports")
+        return otherPorts(number(1, 1500), load);
     if (what == "idle")
-        return idle(argc > 2 ? std::atoi(argv[2]) : 10);
+        return idle(number(1, 10));
     if (what == "ticks")
-        return ticks(argc > 2 ? std::atoi(argv[2]) : 10);
-    std::fprintf(
-        stderr,
-        "usage: engine_measure latency bypass|mono|poly [notes] | idle [seconds] | ticks [seconds]\n");
+    {
+        juce::ScopedJuceInitialiser_GUI framework;
+        return ticks(number(1, 10), load);
+    }
+    std::fprintf(stderr, "usage: engine_measure latency bypass|mono|poly [notes] [--load]\n"
+                         "       engine_measure otherports [messages per case] [--load]\n"
+                         "       engine_measure ticks [seconds] [--load]\n"
+                         "       engine_measure idle [seconds]\n");
     return 2;
 }

@@ -1,11 +1,11 @@
 // The calls other applications use to read from and write to a port.
 
+#include "ApiCall.h"
 #include "AppReader.h"
 #include "AppWriter.h"
 #include "BusDirectory.h"
 #include "PortSockets.h"
 #include "Registry.h"
-#include "Trace.h"
 #include "bmidilib2.h"
 
 using namespace bmidi;
@@ -28,7 +28,9 @@ int findByName(const char* portName, std::string& bus, std::uint64_t& id)
     if (!located)
         return BMIDI_ERR_NO_BUS;
     bus = *located;
-    const RegistryContents contents = Registry(bus).read();
+    RegistryContents contents;
+    if (const int result = Registry(bus).read(contents); result != BMIDI_OK)
+        return result;
     for (const auto* port : applicationOrder(contents))
     {
         if (port->name == portName)
@@ -47,11 +49,13 @@ extern "C"
 
     int BMIDI_AppListPorts(BMIDI_PortVisitor visit, void* user)
     {
-        trace::call("BMIDI_AppListPorts", user);
+        enterCall("BMIDI_AppListPorts", user);
         const auto bus = locateBus(false);
         if (!bus)
-            return 0;
-        const RegistryContents contents = Registry(*bus).read();
+            return -1;
+        RegistryContents contents;
+        if (Registry(*bus).read(contents) != BMIDI_OK)
+            return -1;
         const auto ports = applicationOrder(contents);
         int index = 0;
         for (std::size_t i = 0; i < ports.size(); ++i)
@@ -66,7 +70,7 @@ extern "C"
     BMIDI_AppConnection* BMIDI_AppOpenReader(const char* portName, BMIDI_AppReceiveCallback callback,
                                              void* user, int* error)
     {
-        trace::call("BMIDI_AppOpenReader", portName, user);
+        enterCall("BMIDI_AppOpenReader", portName, user);
         std::string bus;
         std::uint64_t id = 0;
         int result = callback == nullptr ? BMIDI_ERR_ARGUMENT : findByName(portName, bus, id);
@@ -79,7 +83,7 @@ extern "C"
 
     BMIDI_AppConnection* BMIDI_AppOpenWriter(const char* portName, int* error)
     {
-        trace::call("BMIDI_AppOpenWriter", portName);
+        enterCall("BMIDI_AppOpenWriter", portName);
         std::string bus;
         std::uint64_t id = 0;
         int result = findByName(portName, bus, id);
@@ -92,15 +96,20 @@ extern "C"
 
     int BMIDI_AppWrite(BMIDI_AppConnection* connection, const unsigned char* bytes, int count)
     {
-        trace::call("BMIDI_AppWrite", static_cast<const void*>(connection), trace::Bytes{bytes, count});
+        enterCall("BMIDI_AppWrite", static_cast<const void*>(connection), trace::Bytes{bytes, count});
         if (connection == nullptr || !isCarriableMessage(bytes, count))
             return BMIDI_ERR_ARGUMENT;
         return connection->write(bytes, count);
     }
 
+    int64_t BMIDI_AppGetLostCount(BMIDI_AppConnection* connection)
+    {
+        return connection == nullptr ? 0 : connection->lostCount();
+    }
+
     void BMIDI_AppClose(BMIDI_AppConnection* connection)
     {
-        trace::call("BMIDI_AppClose", static_cast<const void*>(connection));
+        enterCall("BMIDI_AppClose", static_cast<const void*>(connection));
         delete connection;
     }
 

@@ -37,9 +37,16 @@ int AppReader::open(const std::string& busDirectory, std::uint64_t portId, BMIDI
     UniqueFd listening = listenAs(*reader->folder, reader->name);
     if (!listening)
         return BMIDI_ERR_SYSTEM;
-    reader->loop =
-        ReceiveLoop::start(std::move(listening), [callback, user](const unsigned char* bytes, int count)
-                           { callback(bytes, count, user); });
+    auto* const lost = &reader->lost;
+    reader->loop = ReceiveLoop::start(
+        std::move(listening),
+        [callback, user, lost](const unsigned char* bytes, int count, std::uint32_t lostBefore)
+        {
+            // Counted before the callback, so the callback can see it.
+            if (lostBefore > 0)
+                lost->fetch_add(lostBefore, std::memory_order_relaxed);
+            callback(bytes, count, user);
+        });
     if (reader->loop == nullptr)
         return BMIDI_ERR_SYSTEM;
     reader->folder->state().announceChange();

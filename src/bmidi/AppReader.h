@@ -6,6 +6,7 @@
 #include "PortFolder.h"
 #include "ReceiveLoop.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -23,11 +24,14 @@ public:
     // No callback starts once this returns.
     ~AppReader() override;
 
+    std::int64_t lostCount() const override { return lost.load(std::memory_order_relaxed); }
+
 private:
     AppReader(std::unique_ptr<PortFolder> portFolder, std::string socketName);
 
     std::unique_ptr<PortFolder> folder;
     std::string name;
+    std::atomic<std::int64_t> lost{0};
     std::unique_ptr<ReceiveLoop> loop;
 };
 

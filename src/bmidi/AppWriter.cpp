@@ -38,7 +38,7 @@ int AppWriter::write(const unsigned char* bytes, int count)
                 return BMIDI_ERR_REFUSED;
             outlet.emplace(std::move(connection));
         }
-        switch (outlet->send(bytes, count))
+        switch (outlet->sendWaiting(bytes, count))
         {
             case Outlet::Delivery::sent:
                 return BMIDI_OK;

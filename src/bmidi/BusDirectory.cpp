@@ -1,7 +1,11 @@
 #include "BusDirectory.h"
 
+#include "LastError.h"
+
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,17 +14,32 @@ namespace bmidi
 namespace
 {
 
-bool isUsableDirectory(const std::string& path, bool mustBeOwnedByUs)
+std::string octal(mode_t mode)
 {
-    // In the world-writable /tmp another user could have planted the folder, or a link to theirs,
-    // to read our traffic.
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+    return text;
+}
+
+// Empty when the folder may carry the bus, else why not.
+std::string unsafeBecause(const std::string& path)
+{
     struct stat info = {};
-    const int found = mustBeOwnedByUs ? ::lstat(path.c_str(), &info) : ::stat(path.c_str(), &info);
-    if (found != 0 || !S_ISDIR(info.st_mode))
-        return false;
-    if (mustBeOwnedByUs && info.st_uid != ::getuid())
-        return false;
-    return ::access(path.c_str(), W_OK | X_OK) == 0;
+    if (::lstat(path.c_str(), &info) != 0)
+        return "the bus folder " + path + " cannot be reached (" + std::strerror(errno) + ")";
+    if (S_ISLNK(info.st_mode))
+        return "the bus folder " + path + " is a symbolic link; the bus is only kept in a real folder";
+    if (!S_ISDIR(info.st_mode))
+        return "the bus folder " + path + " is not a folder";
+    if (info.st_uid != ::getuid())
+        return "the bus folder " + path + " belongs to another user (uid " + std::to_string(info.st_uid) +
+               "); it is not used";
+    if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return "the bus folder " + path + " can be written by other users (mode " + octal(info.st_mode) +
+               "); it is not used";
+    if (::access(path.c_str(), W_OK | X_OK) != 0)
+        return "the bus folder " + path + " cannot be written (" + std::strerror(errno) + ")";
+    return {};
 }
 
 bool makeDirectories(const std::string& path)
@@ -31,8 +50,10 @@ bool makeDirectories(const std::string& path)
         if (::mkdir(parent.c_str(), 0755) != 0 && errno != EEXIST)
             return false;
     }
-    // Only the user's own processes may reach the bus.
-    return ::mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
+    if (::mkdir(path.c_str(), 0700) != 0)
+        return errno == EEXIST;
+    // Only the user's own processes may reach the bus, whatever the umask left of that.
+    return ::chmod(path.c_str(), 0700) == 0;
 }
 
 const char* nonEmptyEnv(const char* name)
@@ -57,12 +78,15 @@ std::optional<std::string> locateBus(bool create)
     std::string path = busDirectoryPath();
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
-    const bool sharedTmp =
-        nonEmptyEnv("BMIDI_BUS_DIR") == nullptr && nonEmptyEnv("XDG_RUNTIME_DIR") == nullptr;
-    if (create && !isUsableDirectory(path, sharedTmp))
+    struct stat info = {};
+    if (create && ::lstat(path.c_str(), &info) != 0 && errno == ENOENT)
         makeDirectories(path);
-    if (!isUsableDirectory(path, sharedTmp))
+    const std::string reason = unsafeBecause(path);
+    if (!reason.empty())
+    {
+        setLastError(reason);
         return std::nullopt;
+    }
     return path;
 }
 

@@ -10,8 +10,10 @@ namespace bmidi
 // The bus directory's path as the environment names it now (tests switch it between calls).
 std::string busDirectoryPath();
 
-// The usable bus directory, created (with its parents) when missing and create is set;
-// nothing when it cannot exist, is not a directory, or is not ours to write.
+// The usable bus directory, created (with its parents) when missing and create is set. Wherever
+// it is, it must be the user's own: a folder owned by someone else, writable by the group or by
+// others, or reached through a symbolic link could let another user read or plant the user's
+// traffic. Nothing (with the reason in the last error) when it cannot be used.
 std::optional<std::string> locateBus(bool create);
 
 } // namespace bmidi

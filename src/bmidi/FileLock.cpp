@@ -1,25 +1,45 @@
 #include "FileLock.h"
 
+#include "BusFile.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <time.h>
 
 namespace bmidi
 {
-
-UniqueFd lockFile(int dirFd, const std::string& name, LockKind kind, bool wait)
+namespace
 {
-    UniqueFd file(::openat(dirFd, name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+
+constexpr long retryNanoseconds = 2'000'000;
+
+} // namespace
+
+UniqueFd lockFile(int dirFd, const std::string& name, const std::string& path, LockKind kind,
+                  std::chrono::milliseconds patience, bool* timedOut)
+{
+    if (timedOut != nullptr)
+        *timedOut = false;
+    UniqueFd file = openBusFile(dirFd, name, O_RDWR | O_CREAT, path);
     if (!file)
         return {};
-    const int operation = (kind == LockKind::shared ? LOCK_SH : LOCK_EX) | (wait ? 0 : LOCK_NB);
-    int result;
-    do
-        result = ::flock(file.get(), operation);
-    while (result != 0 && errno == EINTR);
-    if (result != 0)
-        return {};
-    return file;
+    const int operation = (kind == LockKind::shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    for (;;)
+    {
+        if (::flock(file.get(), operation) == 0)
+            return file;
+        if (errno == EINTR)
+            continue;
+        if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline)
+            break;
+        const timespec pause{0, retryNanoseconds};
+        ::nanosleep(&pause, nullptr);
+    }
+    if (timedOut != nullptr)
+        *timedOut = errno == EWOULDBLOCK;
+    return {};
 }
 
 } // namespace bmidi

@@ -4,6 +4,7 @@
 
 #include "UniqueFd.h"
 
+#include <chrono>
 #include <string>
 
 namespace bmidi
@@ -15,9 +16,11 @@ enum class LockKind
     exclusive
 };
 
-// Opens (creating if needed) the file at dirFd/name and locks it; blocks until granted when wait
-// is set, else gives up at once. Holds the lock while the returned descriptor is open; an empty
-// descriptor means the lock was not obtained.
-UniqueFd lockFile(int dirFd, const std::string& name, LockKind kind, bool wait);
+// Opens (creating if needed) the file at dirFd/name, whose full path is path, and locks it,
+// trying until patience has passed (zero: once). Holds the lock while the returned descriptor
+// is open; an empty descriptor means the lock was not obtained, and timedOut says whether
+// another holder was the reason (else the last error says what failed).
+UniqueFd lockFile(int dirFd, const std::string& name, const std::string& path, LockKind kind,
+                  std::chrono::milliseconds patience, bool* timedOut = nullptr);
 
 } // namespace bmidi

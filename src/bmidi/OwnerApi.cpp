@@ -1,12 +1,12 @@
 // The calls a port's owner uses: registering ports and connecting to their owner side.
 
+#include "ApiCall.h"
 #include "BusDirectory.h"
 #include "OwnerReceiver.h"
 #include "OwnerSender.h"
 #include "PortFolder.h"
 #include "PortSockets.h"
 #include "Registry.h"
-#include "Trace.h"
 #include "bmidilib2.h"
 
 #include <cstdio>
@@ -18,16 +18,52 @@ namespace
 {
 
 constexpr int versionMajor = 2;
-constexpr int versionMinor = 0;
+constexpr int versionMinor = 1;
 constexpr int versionPatch = 0;
 
-std::optional<PortRecord> findPort(const std::string& bus, const char* owner, int portIndex)
+// Ids tried past a stale folder (or someone else's file) in the way of a new port's.
+constexpr int idsTriedPerAdd = 1000;
+
+std::optional<PortRecord> findPort(const std::string& bus, const char* owner, int portIndex, int& result)
 {
-    const RegistryContents contents = Registry(bus).read();
+    RegistryContents contents;
+    result = Registry(bus).read(contents);
+    if (result != BMIDI_OK)
+        return std::nullopt;
     const auto ports = portsOf(contents, owner);
     if (portIndex < 0 || static_cast<std::size_t>(portIndex) >= ports.size())
+    {
+        result = BMIDI_ERR_NO_PORT;
         return std::nullopt;
+    }
     return *ports[static_cast<std::size_t>(portIndex)];
+}
+
+int addRecord(const std::string& bus, const char* owner, const char* portName, const char* secondName,
+              RegistryContents& contents, int& index)
+{
+    const auto ports = portsOf(contents, owner);
+    for (const auto* port : ports)
+        if (port->name == portName)
+            return BMIDI_ERR_EXISTS;
+    // The folder exists before the record is published, so a listed port can be opened.
+    std::uint64_t id = contents.freshId();
+    int made = BMIDI_ERR_EXISTS;
+    for (int attempt = 0; attempt < idsTriedPerAdd && made == BMIDI_ERR_EXISTS; ++attempt)
+    {
+        made = PortFolder::create(bus, id);
+        if (made == BMIDI_ERR_EXISTS)
+            ++id;
+    }
+    if (made != BMIDI_OK)
+    {
+        setLastError("no folder for a new port can be made in the bus folder " + bus);
+        return BMIDI_ERR_SYSTEM;
+    }
+    contents.nextId = id + 1;
+    contents.ports.push_back({id, owner, portName, secondName});
+    index = static_cast<int>(ports.size());
+    return BMIDI_OK;
 }
 
 } // namespace
@@ -37,17 +73,19 @@ extern "C"
 
     int BMIDI_IsBusInstalled(void)
     {
-        trace::call("BMIDI_IsBusInstalled");
+        enterCall("BMIDI_IsBusInstalled");
         return locateBus(true) ? 1 : 0;
     }
 
     int BMIDI_GetPortIndexByName(const char* owner, const char* portName)
     {
-        trace::call("BMIDI_GetPortIndexByName", owner, portName);
+        enterCall("BMIDI_GetPortIndexByName", owner, portName);
         const auto bus = locateBus(false);
         if (owner == nullptr || portName == nullptr || !bus)
             return -1;
-        const RegistryContents contents = Registry(*bus).read();
+        RegistryContents contents;
+        if (Registry(*bus).read(contents) != BMIDI_OK)
+            return -1;
         const auto ports = portsOf(contents, owner);
         for (std::size_t i = 0; i < ports.size(); ++i)
             if (ports[i]->name == portName)
@@ -57,34 +95,25 @@ extern "C"
 
     int BMIDI_AddPort(const char* owner, const char* portName, const char* secondName, int* newIndex)
     {
-        trace::call("BMIDI_AddPort", owner, portName, secondName);
+        enterCall("BMIDI_AddPort", owner, portName, secondName);
         if (newIndex != nullptr)
             *newIndex = -1;
         if (secondName == nullptr)
             secondName = "";
         if (owner == nullptr || portName == nullptr || owner[0] == '\0' || portName[0] == '\0' ||
-            !isStorableText(owner) || !isStorableText(portName) || !isStorableText(secondName))
+            !isValidText(owner) || !isValidText(portName) || !isValidText(secondName))
+        {
+            setLastError("owner and port names must be non-empty UTF-8 without control characters");
             return BMIDI_ERR_ARGUMENT;
+        }
         const auto bus = locateBus(true);
         if (!bus)
             return BMIDI_ERR_NO_BUS;
 
         int index = -1;
-        const int result = Registry(*bus).update(
-            [&](RegistryContents& contents) -> int
-            {
-                const auto ports = portsOf(contents, owner);
-                for (const auto* port : ports)
-                    if (port->name == portName)
-                        return BMIDI_ERR_EXISTS;
-                // The folder exists before the record is published, so a listed port can be opened.
-                const std::uint64_t id = contents.nextId++;
-                if (const int made = PortFolder::create(*bus, id); made != BMIDI_OK)
-                    return made;
-                contents.ports.push_back({id, owner, portName, secondName});
-                index = static_cast<int>(ports.size());
-                return BMIDI_OK;
-            });
+        const int result =
+            Registry(*bus).update([&](RegistryContents& contents)
+                                  { return addRecord(*bus, owner, portName, secondName, contents, index); });
         if (result == BMIDI_OK && newIndex != nullptr)
             *newIndex = index;
         return result;
@@ -93,7 +122,7 @@ extern "C"
     int BMIDI_Connect(const char* owner, int portIndex, int mode, BMIDI_ReceiveCallback callback, void* user,
                       void** handleCell)
     {
-        trace::call("BMIDI_Connect", owner, portIndex, mode, user);
+        enterCall("BMIDI_Connect", owner, portIndex, mode, user);
         if (handleCell == nullptr || owner == nullptr)
             return BMIDI_ERR_ARGUMENT;
         *handleCell = nullptr;
@@ -103,14 +132,14 @@ extern "C"
         const auto bus = locateBus(false);
         if (!bus)
             return BMIDI_ERR_NO_BUS;
-        const auto port = findPort(*bus, owner, portIndex);
+        int result = BMIDI_OK;
+        const auto port = findPort(*bus, owner, portIndex, result);
         if (!port)
-            return BMIDI_ERR_NO_PORT;
+            return result;
 
         std::unique_ptr<OwnerConnection> connection;
-        const int result = mode == BMIDI_MODE_SEND
-                               ? OwnerSender::open(*bus, port->id, connection)
-                               : OwnerReceiver::open(*bus, port->id, callback, user, connection);
+        result = mode == BMIDI_MODE_SEND ? OwnerSender::open(*bus, port->id, connection)
+                                         : OwnerReceiver::open(*bus, port->id, callback, user, connection);
         if (result == BMIDI_OK)
             *handleCell = connection.release()->handle();
         return result;
@@ -118,22 +147,27 @@ extern "C"
 
     int BMIDI_Send(void* handle, const unsigned char* bytes, int count)
     {
-        trace::call("BMIDI_Send", handle, trace::Bytes{bytes, count});
+        enterCall("BMIDI_Send", handle, trace::Bytes{bytes, count});
         if (handle == nullptr || !isCarriableMessage(bytes, count))
             return BMIDI_ERR_ARGUMENT;
         return OwnerConnection::fromHandle(handle)->send(bytes, count);
     }
 
+    int64_t BMIDI_GetLostCount(void* handle)
+    {
+        return handle == nullptr ? 0 : OwnerConnection::fromHandle(handle)->lostCount();
+    }
+
     void BMIDI_Disconnect(void* handle, int mode)
     {
-        trace::call("BMIDI_Disconnect", handle, mode);
+        enterCall("BMIDI_Disconnect", handle, mode);
         // The connection knows its own direction; the mode is accepted for the interface's sake.
         delete OwnerConnection::fromHandle(handle);
     }
 
     int BMIDI_RemovePort(const char* owner, int portIndex)
     {
-        trace::call("BMIDI_RemovePort", owner, portIndex);
+        enterCall("BMIDI_RemovePort", owner, portIndex);
         if (owner == nullptr)
             return BMIDI_ERR_ARGUMENT;
         const auto bus = locateBus(false);
@@ -143,12 +177,17 @@ extern "C"
         const int result = Registry(*bus).update(
             [&](RegistryContents& contents) -> int
             {
-                const auto ports = portsOf(contents, owner);
-                if (portIndex < 0 || static_cast<std::size_t>(portIndex) >= ports.size())
-                    return BMIDI_ERR_NO_PORT;
-                removedId = ports[static_cast<std::size_t>(portIndex)]->id;
-                std::erase_if(contents.ports, [&](const PortRecord& port) { return port.id == removedId; });
-                return BMIDI_OK;
+                // By position among the owner's own records: nothing of another owner is touched.
+                int seen = 0;
+                for (auto it = contents.ports.begin(); it != contents.ports.end(); ++it)
+                {
+                    if (it->owner != owner || seen++ != portIndex)
+                        continue;
+                    removedId = it->id;
+                    contents.ports.erase(it);
+                    return BMIDI_OK;
+                }
+                return BMIDI_ERR_NO_PORT;
             });
         if (result == BMIDI_OK)
             PortFolder::remove(*bus, removedId);
@@ -157,25 +196,29 @@ extern "C"
 
     int BMIDI_GetPortCount(const char* owner)
     {
-        trace::call("BMIDI_GetPortCount", owner);
+        enterCall("BMIDI_GetPortCount", owner);
         const auto bus = locateBus(false);
         if (owner == nullptr || !bus)
             return 0;
-        return static_cast<int>(portsOf(Registry(*bus).read(), owner).size());
+        RegistryContents contents;
+        if (Registry(*bus).read(contents) != BMIDI_OK)
+            return 0;
+        return static_cast<int>(portsOf(contents, owner).size());
     }
 
     int BMIDI_GetPortInfo(const char* owner, int portIndex, char* buffer)
     {
-        trace::call("BMIDI_GetPortInfo", owner, portIndex);
+        enterCall("BMIDI_GetPortInfo", owner, portIndex);
         if (buffer == nullptr)
             return BMIDI_ERR_ARGUMENT;
         buffer[0] = '\0';
         const auto bus = locateBus(false);
         if (owner == nullptr || !bus)
             return BMIDI_ERR_NO_PORT;
-        const auto port = findPort(*bus, owner, portIndex);
+        int result = BMIDI_OK;
+        const auto port = findPort(*bus, owner, portIndex, result);
         if (!port)
-            return BMIDI_ERR_NO_PORT;
+            return result;
         std::snprintf(buffer, BMIDI_PORT_INFO_SIZE, "%s\t%d\t%s\t%s", port->owner.c_str(), portIndex,
                       port->name.c_str(), port->secondName.c_str());
         return BMIDI_OK;
@@ -183,8 +226,13 @@ extern "C"
 
     int BMIDI_GetVersion(void)
     {
-        trace::call("BMIDI_GetVersion");
+        enterCall("BMIDI_GetVersion");
         return versionMajor * 10000 + versionMinor * 100 + versionPatch;
+    }
+
+    const char* BMIDI_GetLastError(void)
+    {
+        return lastError();
     }
 
 } // extern "C"

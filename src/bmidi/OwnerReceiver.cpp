@@ -15,9 +15,11 @@ int OwnerReceiver::open(const std::string& busDirectory, std::uint64_t portId, B
     auto folder = PortFolder::open(busDirectory, portId);
     if (folder == nullptr)
         return BMIDI_ERR_NO_PORT;
-    UniqueFd lock = lockFile(folder->fd(), PortFolder::lockName, LockKind::exclusive, false);
+    bool heldElsewhere = false;
+    UniqueFd lock = lockFile(folder->fd(), PortFolder::lockName, folder->path() + "/" + PortFolder::lockName,
+                             LockKind::exclusive, std::chrono::milliseconds(0), &heldElsewhere);
     if (!lock)
-        return BMIDI_ERR_REFUSED;
+        return heldElsewhere ? BMIDI_ERR_REFUSED : BMIDI_ERR_SYSTEM;
 
     std::unique_ptr<OwnerReceiver> receiver(new OwnerReceiver(std::move(folder), std::move(lock)));
     // With the lock held exclusively, a socket left under this name belongs to a dead owner.
@@ -25,9 +27,9 @@ int OwnerReceiver::open(const std::string& busDirectory, std::uint64_t portId, B
     if (!listening)
         return BMIDI_ERR_SYSTEM;
     void* const handle = receiver->handle();
-    receiver->loop = ReceiveLoop::start(std::move(listening),
-                                        [callback, handle, user](const unsigned char* bytes, int count)
-                                        { callback(handle, bytes, count, user); });
+    receiver->loop = ReceiveLoop::start(
+        std::move(listening), [callback, handle, user](const unsigned char* bytes, int count, std::uint32_t)
+        { callback(handle, bytes, count, user); });
     if (receiver->loop == nullptr)
         return BMIDI_ERR_SYSTEM;
     out = std::move(receiver);

@@ -12,9 +12,11 @@ int OwnerSender::open(const std::string& busDirectory, std::uint64_t portId,
     auto folder = PortFolder::open(busDirectory, portId);
     if (folder == nullptr)
         return BMIDI_ERR_NO_PORT;
-    UniqueFd lock = lockFile(folder->fd(), PortFolder::lockName, LockKind::shared, false);
+    bool heldElsewhere = false;
+    UniqueFd lock = lockFile(folder->fd(), PortFolder::lockName, folder->path() + "/" + PortFolder::lockName,
+                             LockKind::shared, std::chrono::milliseconds(0), &heldElsewhere);
     if (!lock)
-        return BMIDI_ERR_REFUSED;
+        return heldElsewhere ? BMIDI_ERR_REFUSED : BMIDI_ERR_SYSTEM;
     out.reset(new OwnerSender(std::move(lock), std::move(folder)));
     return BMIDI_OK;
 }

@@ -22,6 +22,7 @@ public:
                     std::unique_ptr<OwnerConnection>& out);
 
     int send(const unsigned char* bytes, int count) override;
+    std::int64_t lostCount() const override { return fanout.lostCount(); }
 
 private:
     OwnerSender(UniqueFd directionLock, std::unique_ptr<PortFolder> folder);

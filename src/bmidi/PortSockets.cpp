@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 
 namespace bmidi
@@ -36,7 +37,7 @@ bool makeAddress(const PortFolder& folder, const std::string& name, sockaddr_un&
 
 UniqueFd listenAs(const PortFolder& folder, const std::string& name)
 {
-    const std::string temporary = "t" + name;
+    const std::string temporary = PortFolder::temporaryPrefix + name;
     sockaddr_un address;
     if (!makeAddress(folder, temporary, address))
         return {};
@@ -46,7 +47,9 @@ UniqueFd listenAs(const PortFolder& folder, const std::string& name)
     ::unlinkat(folder.fd(), temporary.c_str(), 0);
     if (::bind(socketFd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
         return {};
-    if (::listen(socketFd.get(), SOMAXCONN) != 0 ||
+    // A socket takes its mode from the umask; only the user's processes may connect to it.
+    if (::fchmodat(folder.fd(), temporary.c_str(), 0600, 0) != 0 ||
+        ::listen(socketFd.get(), SOMAXCONN) != 0 ||
         ::renameat(folder.fd(), temporary.c_str(), folder.fd(), name.c_str()) != 0)
     {
         ::unlinkat(folder.fd(), temporary.c_str(), 0);

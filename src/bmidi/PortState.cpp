@@ -1,5 +1,6 @@
 #include "PortState.h"
 
+#include "BusFile.h"
 #include "UniqueFd.h"
 
 #include <atomic>
@@ -20,7 +21,7 @@ static_assert(std::atomic_ref<std::uint32_t>::is_always_lock_free);
 
 std::unique_ptr<PortState> PortState::map(int dirFd, bool create)
 {
-    UniqueFd file(::openat(dirFd, stateFile, O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0600));
+    UniqueFd file = openBusFile(dirFd, stateFile, O_RDWR | (create ? O_CREAT : 0), stateFile);
     if (!file)
         return nullptr;
     if (create && ::ftruncate(file.get(), sizeof(Shared)) != 0)

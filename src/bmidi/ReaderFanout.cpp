@@ -37,7 +37,10 @@ int ReaderFanout::send(const unsigned char* bytes, int count)
 
     for (std::size_t i = 0; i < links.size();)
     {
-        if (links[i].outlet.send(bytes, count) == Outlet::Delivery::gone)
+        const auto delivery = links[i].outlet.sendNow(bytes, count);
+        if (delivery == Outlet::Delivery::dropped)
+            lost.fetch_add(1, std::memory_order_relaxed);
+        if (delivery == Outlet::Delivery::gone)
             forget(i);
         else
             ++i;

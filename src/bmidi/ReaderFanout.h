@@ -1,10 +1,12 @@
-// Sends each message to every reader of one port. The reader list is looked at again only when
-// the port's generation has moved, so a send with no change costs one atomic load.
+// Sends each message to every reader of one port, never waiting for one: a reader whose queue is
+// full loses the message and the others do not notice. The reader list is looked at again only
+// when the port's generation has moved, so a send with no change costs one atomic load.
 #pragma once
 
 #include "Outlet.h"
 #include "PortFolder.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -23,6 +25,9 @@ public:
     // result: BMIDI_ERR_NO_PORT once the port was removed.
     int send(const unsigned char* bytes, int count);
 
+    // Messages that readers lost because their queues were full, counted once per reader.
+    std::int64_t lostCount() const { return lost.load(std::memory_order_relaxed); }
+
 private:
     void rescan();
     void forget(std::size_t linkIndex);
@@ -38,6 +43,7 @@ private:
     bool scanned = false;
     std::uint64_t seenGeneration = 0;
     std::vector<Link> links;
+    std::atomic<std::int64_t> lost{0};
 };
 
 } // namespace bmidi

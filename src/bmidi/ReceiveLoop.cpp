@@ -1,10 +1,12 @@
 #include "ReceiveLoop.h"
 
 #include "PortSockets.h"
+#include "Record.h"
 
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
@@ -45,7 +47,7 @@ struct ReceiveLoop::Worker
 void ReceiveLoop::Worker::run()
 {
     std::vector<pollfd> slots{{wakeRead.get(), POLLIN, 0}, {listening.get(), POLLIN, 0}};
-    std::vector<unsigned char> buffer(maxMessageBytes);
+    std::vector<unsigned char> buffer(recordHeaderBytes + maxMessageBytes);
     while (!stopping.load(std::memory_order_acquire))
     {
         if (::poll(slots.data(), slots.size(), -1) < 0)
@@ -93,11 +95,17 @@ bool ReceiveLoop::Worker::drain(int connection, std::vector<unsigned char>& buff
         if (stopping.load(std::memory_order_acquire))
             return true;
         const ssize_t got = ::recv(connection, buffer.data(), buffer.size(), MSG_DONTWAIT);
-        if (got > 0)
+        if (got > static_cast<ssize_t>(recordHeaderBytes))
         {
-            handler(buffer.data(), static_cast<int>(got));
+            RecordHeader header;
+            std::memcpy(&header, buffer.data(), recordHeaderBytes);
+            handler(buffer.data() + recordHeaderBytes, static_cast<int>(got - recordHeaderBytes),
+                    header.lostBefore);
             continue;
         }
+        // A record too short to carry a message is not one of ours; it is skipped.
+        if (got > 0)
+            continue;
         if (got < 0 && errno == EINTR)
             continue;
         // Senders never send empty records, so an empty read is the end of the connection.

@@ -1,9 +1,11 @@
 // A library thread that accepts connections on a listening socket and hands every message that
-// arrives on them to a handler, until it is stopped.
+// arrives on them to a handler, with the number of messages the sender dropped just before it,
+// until it is stopped.
 #pragma once
 
 #include "UniqueFd.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -14,7 +16,7 @@ namespace bmidi
 class ReceiveLoop
 {
 public:
-    using Handler = std::function<void(const unsigned char* bytes, int count)>;
+    using Handler = std::function<void(const unsigned char* bytes, int count, std::uint32_t lostBefore)>;
 
     // Nothing when the thread cannot be started.
     static std::unique_ptr<ReceiveLoop> start(UniqueFd listeningSocket, Handler handler);

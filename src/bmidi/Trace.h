@@ -1,6 +1,7 @@
 // A record of API calls for tests: when BMIDI_TRACE names a file, every call appends one line
 // "CallName<TAB>arguments" to it (arguments separated by tabs, message bytes in hex). The
-// variable is read once per process, so an unset trace costs one branch per call.
+// variable is looked at on every call, so a test may name a new file at any time; an unset trace
+// costs one environment lookup per call.
 #pragma once
 
 #include <cstdint>

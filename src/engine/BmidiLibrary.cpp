@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <unistd.h>
 
 namespace
 {
@@ -29,7 +30,7 @@ bool bind(void* handle, const char* name, Function& target)
 
 bool probe(const std::string& fileName)
 {
-    void* handle = dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* handle = dlopen(BmidiLibrary::resolve(fileName).c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr)
         return false;
 
@@ -44,7 +45,7 @@ bool probe(const std::string& fileName)
 std::unique_ptr<BmidiLibrary> load(const std::string& fileName)
 {
     // Kept open for the life of the process: connections made through it outlive any caller.
-    void* handle = dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* handle = dlopen(BmidiLibrary::resolve(fileName).c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr)
         return nullptr;
 
@@ -61,12 +62,28 @@ std::unique_ptr<BmidiLibrary> load(const std::string& fileName)
         bind(handle, "BMIDI_AppListPorts", lib->appListPorts) &&
         bind(handle, "BMIDI_AppOpenReader", lib->appOpenReader) &&
         bind(handle, "BMIDI_AppOpenWriter", lib->appOpenWriter) &&
-        bind(handle, "BMIDI_AppWrite", lib->appWrite) && bind(handle, "BMIDI_AppClose", lib->appClose);
+        bind(handle, "BMIDI_AppWrite", lib->appWrite) && bind(handle, "BMIDI_AppClose", lib->appClose) &&
+        bind(handle, "BMIDI_GetLostCount", lib->getLostCount) &&
+        bind(handle, "BMIDI_GetLastError", lib->getLastError);
     if (!complete)
         return nullptr;
     return lib;
 }
 } // namespace
+
+std::string BmidiLibrary::resolve(const std::string& fileName)
+{
+    if (fileName.find('/') != std::string::npos)
+        return fileName;
+    char executable[4096] = {};
+    const auto length = readlink("/proc/self/exe", executable, sizeof(executable) - 1);
+    if (length <= 0)
+        return fileName;
+    std::string folder(executable, (size_t)length);
+    folder.erase(folder.rfind('/'));
+    const auto besideProgram = folder + "/../lib/" + fileName;
+    return access(besideProgram.c_str(), R_OK) == 0 ? besideProgram : fileName;
+}
 
 bool BmidiLibrary::isPresent(const std::string& fileName)
 {

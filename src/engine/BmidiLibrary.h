@@ -6,7 +6,10 @@
 
 /** The port library, bound at run time by file name. The program starts without it, and the
     port bank can tell "library missing" from the other failures. The presence test and the
-    binding are made once per file name and remembered for the rest of the process. */
+    binding are made once per file name and remembered for the rest of the process. A bare file
+    name is looked for first in the program's own library folder (../lib beside the executable),
+    where the build and an installation put it: the loader's own search would start from the
+    caller's search path, which a sanitizer's runtime replaces with its own. */
 struct BmidiLibrary
 {
     decltype(&BMIDI_IsBusInstalled) isBusInstalled = nullptr;
@@ -24,6 +27,8 @@ struct BmidiLibrary
     decltype(&BMIDI_AppOpenWriter) appOpenWriter = nullptr;
     decltype(&BMIDI_AppWrite) appWrite = nullptr;
     decltype(&BMIDI_AppClose) appClose = nullptr;
+    decltype(&BMIDI_GetLostCount) getLostCount = nullptr;
+    decltype(&BMIDI_GetLastError) getLastError = nullptr;
 
     static constexpr const char* defaultFileName = "libbmidilib2.so";
 
@@ -32,4 +37,8 @@ struct BmidiLibrary
 
     /** The bound library, or null when it is absent or lacks a call. */
     static const BmidiLibrary* get(const std::string& fileName = defaultFileName);
+
+    /** Where a file name is loaded from: the program's library folder for a bare name that is
+        there, else the name as given. */
+    static std::string resolve(const std::string& fileName);
 };

@@ -1,6 +1,8 @@
 #include "engine/DelayedMidiMessageTimer.h"
 
-#include <cstdio>
+#include "engine/EngineLog.h"
+#include "engine/EnginePass.h"
+
 #include <mutex>
 
 std::atomic<DelayedMidiMessageTimer*> DelayedMidiMessageTimer::instance{nullptr};
@@ -67,6 +69,12 @@ int DelayedMidiMessageTimer::delayOfFirstWaitingNoteOn() const
     return -1;
 }
 
+size_t DelayedMidiMessageTimer::bucketOf(juce::int64 ownerId, int target)
+{
+    const auto key = (juce::uint64)ownerId * 0x9E3779B97F4A7C15ull + (juce::uint64)(juce::uint32)target;
+    return (size_t)((key ^ (key >> 29)) % numBuckets);
+}
+
 void DelayedMidiMessageTimer::addMessage(const juce::MidiMessage& message, int target, int delay,
                                          juce::int64 ownerId)
 {
@@ -75,7 +83,17 @@ void DelayedMidiMessageTimer::addMessage(const juce::MidiMessage& message, int t
         if (delay == -1)
             delay = delayOfFirstWaitingNoteOn();
 
+        const size_t bucket = bucketOf(ownerId, target);
+        if (delay <= 0 && EnginePass::isOpen() && dueSoon[bucket] == 0)
+        {
+            Entry now{message, ownerId, target, delay};
+            deliver(now);
+            return;
+        }
+
         entries.push_back({message, ownerId, target, delay});
+        if (delay <= 1)
+            ++dueSoon[bucket];
     }
 
     if (ticker != nullptr)
@@ -136,8 +154,7 @@ void DelayedMidiMessageTimer::deliver(Entry& entry)
 
     if (function == nullptr)
     {
-        std::fputs("Callback not found error... \n", stdout);
-        std::fflush(stdout);
+        EngineLog::get().write("Callback not found error... ");
         return;
     }
 
@@ -146,6 +163,8 @@ void DelayedMidiMessageTimer::deliver(Entry& entry)
 
 void DelayedMidiMessageTimer::hiResTimerCallback()
 {
+    // Declared first, so its port writes happen after the lock is released.
+    const EnginePass pass;
     const juce::ScopedLock sl(lock);
 
     ticking = true;
@@ -155,14 +174,18 @@ void DelayedMidiMessageTimer::hiResTimerCallback()
     // Messages appended by the callbacks land at the end and are visited in this same tick.
     while (next < entries.size())
     {
-        if (--entries[next].delay < 1)
+        auto& entry = entries[next];
+        if (--entry.delay < 1)
         {
-            Entry due = std::move(entries[next]);
+            Entry due = std::move(entry);
             ++next;
+            --dueSoon[bucketOf(due.ownerId, due.target)];
             deliver(due);
         }
         else
         {
+            if (entry.delay == 1)
+                ++dueSoon[bucketOf(entry.ownerId, entry.target)];
             if (kept != next)
                 entries[kept] = std::move(entries[next]);
             ++kept;

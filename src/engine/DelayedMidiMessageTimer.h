@@ -6,6 +6,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_events/juce_events.h>
 
+#include <array>
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -15,8 +16,14 @@
 
     The process-wide instance runs its own tick thread, which sleeps while the queue is empty.
     A test builds its own instance without a thread and calls hiResTimerCallback() to step time.
-    The callbacks run on the tick thread with the lock held; they may queue again from there,
-    which is why the lock is re-entrant. */
+    The callbacks run with the lock held; they may queue again from there, which is why the lock
+    is re-entrant. They never write to a port while it is held: port writes wait in the owner's
+    outbox until the engine pass (EnginePass) ends.
+
+    A message with delay 0 queued during an engine pass leaves at once, on the thread that queued
+    it, when nothing of the same owner and target is due at or before the next tick (otherwise
+    it waits its turn, so each target's order is kept); the tick thread does only what is really
+    delayed. */
 class DelayedMidiMessageTimer : public juce::DeletedAtShutdown
 {
 public:
@@ -64,6 +71,12 @@ private:
 
     int delayOfFirstWaitingNoteOn() const;
     void deliver(Entry& entry);
+    static size_t bucketOf(juce::int64 ownerId, int target);
+
+    // Per (owner, target), hashed: queued messages due at or before the next tick (delay of 1
+    // or less). A shared bucket only makes the fast path more careful.
+    static constexpr size_t numBuckets = 256;
+    std::array<int, numBuckets> dueSoon{};
 
     juce::CriticalSection lock;
     // While a tick runs, the queue is entries[0, kept) followed by entries[next, end): the

@@ -1,6 +1,7 @@
 #include "engine/InputManager.h"
 
 #include "engine/OutputPortBank.h"
+#include "engine/RealTimeThread.h"
 
 namespace
 {
@@ -29,6 +30,7 @@ InputManager::~InputManager()
 
 void InputManager::handleIncomingMidiMessage(juce::MidiInput*, const juce::MidiMessage& message)
 {
+    RealTimeThread::requestOnce("MIDI input");
     handler(message);
 }
 

@@ -1,5 +1,7 @@
 #include "engine/MidiInputSource.h"
 
+#include "engine/RealTimeThread.h"
+
 #include <alsa/asoundlib.h>
 
 namespace
@@ -49,6 +51,7 @@ public:
 private:
     static void receive(const unsigned char* bytes, int32_t count, void* user)
     {
+        RealTimeThread::requestOnce("MIDI input");
         auto* self = static_cast<BusInput*>(user);
         if (count > 0 && self->handler)
             self->handler(juce::MidiMessage(bytes, (int)count, 0.0));

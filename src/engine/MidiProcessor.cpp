@@ -1,9 +1,13 @@
 #include "engine/MidiProcessor.h"
 
+#include "engine/EnginePass.h"
 #include "engine/MidiRules.h"
+#include "engine/RealTimeThread.h"
 
 namespace
 {
+// The message thread looks for the engine's requests this often.
+constexpr int requestIntervalMs = 20;
 constexpr juce::uint8 allNotesOffVelocity = 127;
 
 DelayedMidiMessageTimer& queueFrom(const MidiProcessor::Options& options)
@@ -27,6 +31,14 @@ MidiProcessor::MidiProcessor(Models models, Options o)
     , delayedSender(queueFrom(o))
     , options(std::move(o))
     , portBank(options.libraryFileName)
+    , outbox(numPorts,
+             [this](int port, const juce::MidiMessage& message)
+             {
+                 if (options.portOutput)
+                     options.portOutput(port, message);
+                 else
+                     portBank.send(port, message);
+             })
     , quickLoadRequest(
           [this]
           {
@@ -47,16 +59,22 @@ MidiProcessor::MidiProcessor(Models models, Options o)
     monoSplitter.output = toRow;
     polySplitter.output = toRow;
     portBank.loopbackHandler = [this](const juce::MidiMessage& message) { processInputMessage(message); };
+
+    startTimer(requestIntervalMs);
 }
 
 MidiProcessor::~MidiProcessor()
 {
+    stopTimer();
+
     // Nothing may arrive from the loopback port while the allocators go away (the input manager,
     // made after the processor, has closed the other inputs already).
     portBank.disconnectLoopback();
     polySplitter.getPolyObject().stopTimer();
 
     delayedSender.removeCallback(callbackId);
+    // Nothing posts to the outbox any more; a pass that posted may still be writing from it.
+    outbox.waitForDrains();
     {
         // Plug-ins send their own messages from the queue's callbacks, under its lock.
         const juce::ScopedLock sl(delayedSender.getLock());
@@ -64,8 +82,21 @@ MidiProcessor::~MidiProcessor()
     }
 }
 
+void MidiProcessor::timerCallback()
+{
+    handlePendingRequests();
+}
+
+void MidiProcessor::handlePendingRequests()
+{
+    quickLoadRequest.runIfAsked();
+    pendingQuickLoad.runIfAsked();
+}
+
 void MidiProcessor::processInputMessage(const juce::MidiMessage& message)
 {
+    // The ports are written when this pass ends, after the allocators' locks are released.
+    const EnginePass pass;
     const bool isNote = MidiRules::isNoteMessage(message);
     const int heldChange =
         MidiRules::isNoteOn(message) ? 1 : (isNote && MidiRules::isNoteOff(message) ? -1 : 0);
@@ -146,10 +177,12 @@ void MidiProcessor::sendToAllPorts(const juce::MidiMessage& message)
 
 void MidiProcessor::writeToPort(int port, const juce::MidiMessage& message)
 {
-    if (options.portOutput)
-        options.portOutput(port, message);
+    // Called with the delay queue's lock held, which orders the posts of every thread.
+    outbox.post(port, message);
+    if (EnginePass::isOpen())
+        EnginePass::drainAtEnd(outbox, port);
     else
-        portBank.send(port, message);
+        outbox.drainAll();
 }
 
 void MidiProcessor::markSent(int port, const juce::MidiMessage& message)
@@ -205,6 +238,8 @@ void MidiProcessor::resetEngine()
 
 void MidiProcessor::allNotesOff()
 {
+    const EnginePass pass;
+    const juce::ScopedLock queueLock(delayedSender.getLock());
     for (int port = 0; port < numPorts; ++port)
     {
         for (int word = 0; word < 2; ++word)

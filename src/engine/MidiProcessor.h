@@ -8,6 +8,7 @@
 #include "engine/OutputPortBank.h"
 #include "engine/PluginChains.h"
 #include "engine/PolySplitter.h"
+#include "engine/PortOutbox.h"
 #include "engine/RoutingModel.h"
 
 #include <juce_events/juce_events.h>
@@ -22,10 +23,12 @@
 
     Thread rules: processInputMessage runs on the input threads; sendToRow and sendToPort also
     on the voice timer and the delay queue's thread; everything else on the message thread.
+    Port writes are posted to the outbox under the delay queue's lock and written once the engine
+    pass that made them ends, outside every lock.
     The counters are atomics; the ports' sent notes are lock-free bit sets; the allocators guard
     their own state. Locks are always taken in the order allocator → sender → delay queue →
     row chain. */
-class MidiProcessor
+class MidiProcessor : private juce::Timer
 {
 public:
     /** The models the engine reads, owned by the application's state. */
@@ -54,7 +57,7 @@ public:
 
     explicit MidiProcessor(Models models);
     MidiProcessor(Models models, Options options);
-    ~MidiProcessor();
+    ~MidiProcessor() override;
 
     /** Quick-load hooks, all called on the message thread. Controller 31 asks for a slot by
         number; once the input is silent the waiting slot (if any) is loaded and reported as
@@ -74,6 +77,10 @@ public:
     void allNotesOff();
     void applyPendingQuickLoad();
 
+    /** Runs on the message thread what the engine's threads asked for (a quick-load request, the
+        check for a waiting quick-load once the input is silent). The processor's timer calls it
+        every few milliseconds; a test may call it to step the message thread's side. */
+    void handlePendingRequests();
     void setLoopbackEnabled(bool enabled) { portBank.setLoopbackEnabled(enabled); }
 
     int getHeldInputNotes() const { return heldInputNotes.load(); }
@@ -86,22 +93,30 @@ public:
     PolySplitter& getPolySplitter() { return polySplitter; }
 
 private:
-    /** Runs a function on the message thread, at most once per posting however often asked. */
-    class MessageThreadCall : private juce::AsyncUpdater
+    /** A function the engine's threads ask the message thread to run, at most once per asking
+        however often asked. Asking only sets a flag: posting a message to the message thread
+        would take a lock, make a system call and may allocate on the engine's thread. */
+    class MessageThreadCall
     {
     public:
         explicit MessageThreadCall(std::function<void()> f)
             : function(std::move(f))
         {
         }
-        ~MessageThreadCall() override { cancelPendingUpdate(); }
-        void post() { triggerAsyncUpdate(); }
+        void post() { asked.store(true, std::memory_order_release); }
+        /** Message thread. */
+        void runIfAsked()
+        {
+            if (asked.exchange(false, std::memory_order_acq_rel))
+                function();
+        }
 
     private:
-        void handleAsyncUpdate() override { function(); }
         std::function<void()> function;
+        std::atomic<bool> asked{false};
     };
 
+    void timerCallback() override;
     void postPendingQuickLoadIfSilent();
     void markSent(int port, const juce::MidiMessage& message);
     void writeToPort(int port, const juce::MidiMessage& message);
@@ -116,6 +131,7 @@ private:
     const Options options;
 
     OutputPortBank portBank;
+    PortOutbox outbox;
     std::atomic<int> allocatorMode{0};
 
     std::atomic<int> heldInputNotes{0};

@@ -1,5 +1,9 @@
 #include "engine/MillisecondTicker.h"
 
+#include "engine/EngineLog.h"
+#include "engine/EnginePass.h"
+#include "engine/RealTimeThread.h"
+
 #include <ctime>
 #include <pthread.h>
 
@@ -27,6 +31,7 @@ void sleepUntil(long long deadline)
     {
     }
 }
+
 } // namespace
 
 MillisecondTicker::MillisecondTicker(std::string name, std::function<bool()> tickFunction)
@@ -86,6 +91,7 @@ void MillisecondTicker::sleepUntilWoken()
 void MillisecondTicker::run()
 {
     pthread_setname_np(pthread_self(), threadName.substr(0, 15).c_str());
+    realTime.store(RealTimeThread::request(threadName));
 
     long long deadline = nowNanos();
     while (!stopping.load())
@@ -101,7 +107,12 @@ void MillisecondTicker::run()
             break;
 
         wakeRequested.store(false);
-        if (!tick())
+        bool wantsMore = false;
+        {
+            const EnginePass pass;
+            wantsMore = tick();
+        }
+        if (!wantsMore)
         {
             sleepUntilWoken();
             // A clock that never stopped would tick at some moment within the next millisecond;

@@ -18,6 +18,7 @@ MonoSplitter::MonoSplitter(const RoutingModel& m, const EngineSettings& settings
     , sender(settings, queue)
 {
     waitingNotes.reserve(waitingCapacity);
+    takeover.reserve(1);
     sender.output = [this](const juce::MidiMessage& message, int row)
     {
         if (output)
@@ -139,8 +140,8 @@ void MonoSplitter::applyVoiceRules(const juce::MidiMessage& message)
             best = i;
     }
 
-    const std::vector<juce::MidiMessage> followers{waitingNotes[best]};
+    takeover.assign(1, waitingNotes[best]);
     waitingNotes.erase(waitingNotes.begin() + (std::ptrdiff_t)best);
-    currentNote = followers.front().getNoteNumber();
-    sendToVoiceRows(message, followers);
+    currentNote = takeover.front().getNoteNumber();
+    sendToVoiceRows(message, takeover);
 }

@@ -40,5 +40,7 @@ private:
     std::vector<juce::MidiMessage> waitingNotes;
     SplitNoteMemory splitNotes;
     const std::vector<juce::MidiMessage> noFollowers;
+    // The waiting key that takes over, kept here so a release allocates nothing.
+    std::vector<juce::MidiMessage> takeover;
     VoiceSender sender;
 };

@@ -1,5 +1,8 @@
 #include "engine/OutputPortBank.h"
 
+#include "engine/EngineLog.h"
+#include "engine/RealTimeThread.h"
+
 #include <cstdarg>
 #include <cstdio>
 
@@ -8,6 +11,7 @@ namespace
 // Lets a bus that was just installed settle before the first port is added.
 constexpr int settleMilliseconds = 10;
 constexpr int debugBufferSize = 4096;
+constexpr juce::uint32 lossReportIntervalMs = 1000;
 } // namespace
 
 juce::String OutputPortBank::getPortName(int port)
@@ -34,17 +38,27 @@ OutputPortBank::Outcome OutputPortBank::open()
         return libraryMissing;
 
     if (library->isBusInstalled() == 0)
+    {
+        debugPrint("Marvolanto starts without ports: %s", library->getLastError());
         return busNotInstalled;
+    }
 
     juce::Thread::sleep(settleMilliseconds);
 
     int newIndex = -1;
+    bool addFailed = false;
+    auto add = [&](const char* name, const char* secondName)
+    {
+        if (library->getPortIndexByName(ownerName, name) >= 0)
+            return;
+        const int result = library->addPort(ownerName, name, secondName, &newIndex);
+        // The first failure says why; the ports that could not be added stay silent.
+        if (result != 0 && !std::exchange(addFailed, true))
+            debugPrint("Marvolanto cannot add its ports: %s", library->getLastError());
+    };
     for (auto& name : portNames)
-        if (library->getPortIndexByName(ownerName, name.toRawUTF8()) < 0)
-            library->addPort(ownerName, name.toRawUTF8(), "", &newIndex);
-
-    if (library->getPortIndexByName(ownerName, loopbackName) < 0)
-        library->addPort(ownerName, loopbackName, loopbackName, &newIndex);
+        add(name.toRawUTF8(), "");
+    add(loopbackName, loopbackName);
 
     for (auto& name : portNames)
     {
@@ -54,7 +68,12 @@ OutputPortBank::Outcome OutputPortBank::open()
         connections.push_back(std::move(cell));
         if (result != 0)
         {
-            library->removePort(ownerName, index);
+            const juce::String reason = library->getLastError();
+            debugPrint("Marvolanto Port %02d cannot be connected (error %d%s%s); it and the ports after it "
+                       "stay silent",
+                       (int)connections.size(), result, reason.isEmpty() ? "" : ": ", reason.toRawUTF8());
+            if (index >= 0)
+                library->removePort(ownerName, index);
             return connectFailed;
         }
     }
@@ -86,21 +105,45 @@ void OutputPortBank::disconnectLoopback()
         library->disconnect(std::exchange(*loopbackConnection, nullptr), BMIDI_MODE_RECEIVE);
 }
 
-void OutputPortBank::send(int port, const juce::MidiMessage& message) const
+void OutputPortBank::send(int port, const juce::MidiMessage& message)
 {
     if (port < 0 || port >= (int)connections.size())
         return;
 
     void* handle = *connections[(size_t)port];
-    if (handle != nullptr)
-        library->send(handle, message.getRawData(), message.getRawDataSize());
+    if (handle == nullptr)
+        return;
+    library->send(handle, message.getRawData(), message.getRawDataSize());
+    reportLosses(port, handle);
+}
+
+void OutputPortBank::reportLosses(int port, void* handle)
+{
+    const auto lost = library->getLostCount(handle);
+    auto& reported = reportedLosses[(size_t)port];
+    if (lost <= reported)
+        return;
+    const auto now = juce::Time::getMillisecondCounter();
+    auto& last = lastLossReport[(size_t)port];
+    if (reported > 0 && now - last < lossReportIntervalMs)
+        return;
+    EngineLog::get().writef("%s Port %02d: a reader lost %lld messages (it reads too slowly)", ownerName,
+                            port + 1, (long long)(lost - reported));
+    reported = lost;
+    last = now;
 }
 
 void OutputPortBank::receiveCallback(void*, const unsigned char* bytes, int32_t count, void* user)
 {
+    RealTimeThread::requestOnce("MIDI input");
     auto* bank = static_cast<OutputPortBank*>(user);
-    if (bank == nullptr || !bank->loopbackEnabled.load() || bytes == nullptr || count <= 0)
+    if (bank == nullptr || bytes == nullptr || count <= 0)
         return;
+    if (!bank->loopbackEnabled.load())
+    {
+        bank->ignoredLoopback.fetch_add(1);
+        return;
+    }
 
     if (bank->loopbackHandler)
         bank->loopbackHandler(juce::MidiMessage(bytes, (int)count, 0.0));
@@ -114,6 +157,5 @@ void OutputPortBank::debugPrint(const char* format, ...)
     std::vsnprintf(buffer, sizeof(buffer), format, args);
     va_end(args);
 
-    std::puts(buffer);
-    std::fflush(stdout);
+    EngineLog::get().write(buffer);
 }

@@ -4,6 +4,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -30,17 +31,22 @@ public:
     explicit OutputPortBank(const std::string& libraryFileName = BmidiLibrary::defaultFileName);
     ~OutputPortBank();
 
-    /** Writes the message's bytes to voice port 0 to 31; any other number is ignored. Safe from
-        several threads at once: the port library serialises sends on one connection. */
-    void send(int port, const juce::MidiMessage& message) const;
+    /** Writes the message's bytes to voice port 0 to 31; any other number is ignored. Never
+        waits for a reader (the library drops what a full reader's queue cannot take); losses are
+        written to the engine log, at most once a second per port. Safe from several threads at
+        once, with one thread at a time per port (the engine's outbox sees to that). */
+    void send(int port, const juce::MidiMessage& message);
 
     void setLoopbackEnabled(bool enabled) { loopbackEnabled.store(enabled); }
+    /** Messages that arrived on the loopback port while it was switched off. */
+    int getIgnoredLoopbackCount() const { return ignoredLoopback.load(); }
 
     /** Ends the loopback connection early: once this returns the handler is not called again.
         The owner calls it before it takes apart what the handler uses. */
     void disconnectLoopback();
 
-    /** Receives what arrives on the loopback port, on the library's thread; set before use. */
+    /** Receives what arrives on the loopback port, on the library's thread (which asks for
+        real-time scheduling with its first message); set before use. */
     std::function<void(const juce::MidiMessage&)> loopbackHandler;
 
     /** What the constructor's open() came to. */
@@ -55,6 +61,7 @@ private:
     Outcome open();
     static void receiveCallback(void* connection, const unsigned char* bytes, int32_t count, void* user);
     static void debugPrint(const char* format, ...);
+    void reportLosses(int port, void* handle);
 
     const std::string libraryFileName;
     const BmidiLibrary* library = nullptr;
@@ -62,7 +69,11 @@ private:
     std::vector<std::unique_ptr<void*>> connections;
     std::unique_ptr<void*> loopbackConnection;
     std::atomic<bool> loopbackEnabled{false};
+    std::atomic<int> ignoredLoopback{0};
     Outcome openOutcome = success;
+    // Per port, written by the one thread sending on it at a time.
+    std::array<juce::int64, numPorts> reportedLosses{};
+    std::array<juce::uint32, numPorts> lastLossReport{};
 
     JUCE_DECLARE_NON_COPYABLE(OutputPortBank)
 };

@@ -1,8 +1,9 @@
 #include "engine/PolyObject.h"
 
+#include "engine/EngineLog.h"
 #include "engine/MidiRules.h"
 
-#include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
 
@@ -77,6 +78,12 @@ bool PolyObject::needsTicks() const
     // memory timer nothing to do: between notes the thread may sleep.
     const juce::ScopedLock ml(memoryLock);
     return analysisCountdown > 0 || !memory.empty();
+}
+
+bool PolyObject::isAnalysisPending() const
+{
+    const juce::ScopedLock sl(heldLock);
+    return analysisCountdown > 0;
 }
 
 int PolyObject::waitTime() const
@@ -204,8 +211,7 @@ void PolyObject::runAnalysis()
 
     if (occupied == n)
     {
-        std::puts("Num Notes Playing == Num Voices == do nothing");
-        std::fflush(stdout);
+        EngineLog::get().write("Num Notes Playing == Num Voices == do nothing");
         return;
     }
 
@@ -399,36 +405,42 @@ void PolyObject::fillFreeSlotsFromMemory()
 {
     const int n = matrix.getNumVoices();
 
-    std::vector<int> candidates;
+    // Fixed storage: this runs on the voice timer, which must not allocate.
+    std::array<int, heldCapacity> candidates{};
+    size_t numCandidates = 0;
     for (auto& m : heldList)
-        if (!isHeldBySlot(m.getNoteNumber(), n))
-            candidates.push_back(m.getNoteNumber());
+        if (!isHeldBySlot(m.getNoteNumber(), n) && numCandidates < candidates.size())
+            candidates[numCandidates++] = m.getNoteNumber();
 
-    std::vector<int> freeSlots;
+    std::array<int, numSlots> freeSlots{};
+    size_t numFree = 0;
     for (int s = 0; s < n; ++s)
         if (slotNotes[(size_t)s] == -1)
-            freeSlots.push_back(s);
+            freeSlots[numFree++] = s;
 
-    std::vector<int> remembered;
+    std::array<int, numSlots> remembered{};
+    size_t numRemembered = 0;
     {
         const juce::ScopedLock ml(memoryLock);
-        remembered = memory;
+        numRemembered = std::min(memory.size(), remembered.size());
+        std::copy_n(memory.begin(), numRemembered, remembered.begin());
     }
 
-    if ((int)remembered.size() != n)
+    if ((int)numRemembered != n)
     {
         assignFreeSlots(1, -1, 0.0f, -1);
         return;
     }
 
-    for (int c : candidates)
+    for (size_t k = 0; k < numCandidates; ++k)
     {
-        if (freeSlots.empty())
+        const int c = candidates[k];
+        if (numFree == 0)
             break;
 
         size_t bestIndex = 0;
         int bestDistance = noDistance;
-        for (size_t i = 0; i < freeSlots.size(); ++i)
+        for (size_t i = 0; i < numFree; ++i)
         {
             const int distance = std::abs(remembered[(size_t)freeSlots[i]] - c);
             if (distance < bestDistance)
@@ -444,7 +456,9 @@ void PolyObject::fillFreeSlotsFromMemory()
             const juce::MidiMessage chosen = *held;
             assignFreeSlots(chosen.getChannel(), c, chosen.getVelocity() / 127.0f, freeSlots[bestIndex]);
         }
-        freeSlots.erase(freeSlots.begin() + (std::ptrdiff_t)bestIndex);
+        std::copy(freeSlots.begin() + (std::ptrdiff_t)bestIndex + 1,
+                  freeSlots.begin() + (std::ptrdiff_t)numFree, freeSlots.begin() + (std::ptrdiff_t)bestIndex);
+        --numFree;
     }
 }
 

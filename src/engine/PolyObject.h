@@ -43,6 +43,8 @@ public:
     bool isTimerRunning() const;
 
     VoiceSender& getSender() { return sender; }
+    /** Whether an analysis window is open: keys pressed now are assigned when it ends. */
+    bool isAnalysisPending() const;
     std::array<int, numSlots> getSlotNotes() const;
     std::vector<int> getMemory() const;
     std::vector<int> getHeldNotes() const;

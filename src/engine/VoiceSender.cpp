@@ -13,6 +13,9 @@ constexpr int unmatchedNoteOffDelay = 255;
 constexpr int controllerStepOffset = 111;
 constexpr double controllerSpreadPerStep = 0.0625 * 40.0;
 constexpr float minVelocity = 1.0f / 127.0f;
+// Every note of every row varied at once: the most note delays there can be without a note-off
+// in between. Beyond it a note-on's delay is not remembered (its note-off takes the long wait).
+constexpr size_t maxNoteDelays = 32 * 128;
 } // namespace
 
 VoiceSender::VoiceSender(const EngineSettings& s, DelayedMidiMessageTimer& q)
@@ -20,8 +23,8 @@ VoiceSender::VoiceSender(const EngineSettings& s, DelayedMidiMessageTimer& q)
     , settings(s)
     , queue(q)
 {
-    // Room for the note-ons of a full chord on every row without allocating while playing.
-    noteDelays.reserve(50);
+    // Reserved in full, so playing never allocates.
+    noteDelays.reserve(maxNoteDelays);
     queue.registerCallback(callbackId,
                            [this](const juce::MidiMessage& m, int& target)
                            {
@@ -97,7 +100,8 @@ void VoiceSender::sendVariedCopy(const juce::MidiMessage& message,
     if (message.isNoteOn(false))
     {
         copy = juce::MidiMessage::noteOn(channel, message.getNoteNumber(), vary(message.getFloatVelocity()));
-        noteDelays.push_back({message.getNoteNumber(), delay, row});
+        if (noteDelays.size() < maxNoteDelays)
+            noteDelays.push_back({message.getNoteNumber(), delay, row});
     }
     else if (message.isNoteOff(true))
     {
@@ -132,7 +136,8 @@ void VoiceSender::sendVariedCopy(const juce::MidiMessage& message,
         const Variation varyFollower = drawVariation(variation);
         if (follower.isNoteOn(false))
         {
-            noteDelays.push_back({follower.getNoteNumber(), delay, row});
+            if (noteDelays.size() < maxNoteDelays)
+                noteDelays.push_back({follower.getNoteNumber(), delay, row});
             queue.addMessage(juce::MidiMessage::noteOn(follower.getChannel(), follower.getNoteNumber(),
                                                        varyFollower(follower.getFloatVelocity())),
                              row, delay, callbackId);

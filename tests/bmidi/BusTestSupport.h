@@ -149,6 +149,28 @@ private:
     std::vector<void*> handles;
 };
 
+// After a burst a reader's queue may still be full, so a marker sent now can be lost: sends
+// numbered markers (song position pointers) until the latest one sent is the last one received,
+// so that nothing sent is still on its way. Returns how many markers were sent (0 when none came).
+inline int sendMarkersUntilOneArrives(const OwnerLink& sender, MessageLog& log, int attempts = 2000)
+{
+    for (int sent = 1; sent <= attempts; ++sent)
+    {
+        const Bytes marker{0xF2, static_cast<unsigned char>(sent >> 7 & 0x7F),
+                           static_cast<unsigned char>(sent & 0x7F)};
+        if (sender.send(marker) != BMIDI_OK)
+            return 0;
+        if (log.waitForLast(marker, std::chrono::milliseconds(20)))
+            return sent;
+    }
+    return 0;
+}
+
+inline bool isMarker(const Bytes& message)
+{
+    return !message.empty() && message[0] == 0xF2;
+}
+
 inline AppConnection openWriter(const char* portName)
 {
     int error = -1;

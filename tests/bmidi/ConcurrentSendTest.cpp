@@ -29,7 +29,7 @@ std::map<int, std::vector<int>> sequencesByThread(const std::vector<Bytes>& mess
 
 using ConcurrentSendTest = BusTest;
 
-TEST_F(ConcurrentSendTest, ThreadsSharingAHandleLoseNothingWhileOtherReadersComeAndGo)
+TEST_F(ConcurrentSendTest, ThreadsSharingAHandleKeepTheirOrderAndAccountForEveryMessage)
 {
     addPort("Marvolanto", "Marvolanto Port 01");
     OwnerLink sender("Marvolanto", 0, BMIDI_MODE_SEND);
@@ -66,15 +66,20 @@ TEST_F(ConcurrentSendTest, ThreadsSharingAHandleLoseNothingWhileOtherReadersCome
         thread.join();
 
     EXPECT_EQ(failedSends.load(), 0);
-    ASSERT_TRUE(steady.waitForCount(senderThreads * messagesPerThread));
-    const auto sequences = sequencesByThread(steady.messages());
-    ASSERT_EQ(sequences.size(), static_cast<std::size_t>(senderThreads));
+    // Four threads outrun one reader, whose queue may overflow: what it did not get it was told of.
+    const int markers = sendMarkersUntilOneArrives(sender, steady);
+    ASSERT_GT(markers, 0);
+    std::vector<Bytes> got;
+    for (const auto& message : steady.messages())
+        if (!isMarker(message))
+            got.push_back(message);
+    const auto markersGot = static_cast<int>(steady.messages().size() - got.size());
+    EXPECT_EQ(static_cast<std::int64_t>(got.size()) + BMIDI_AppGetLostCount(steadyReader.get()),
+              senderThreads * messagesPerThread + markers - markersGot);
+    const auto sequences = sequencesByThread(got);
     for (const auto& [thread, received] : sequences)
-    {
-        ASSERT_EQ(received.size(), static_cast<std::size_t>(messagesPerThread)) << "thread " << thread;
-        for (int i = 0; i < messagesPerThread; ++i)
-            ASSERT_EQ(received[static_cast<std::size_t>(i)], i) << "thread " << thread;
-    }
+        for (std::size_t i = 1; i < received.size(); ++i)
+            ASSERT_LT(received[i - 1], received[i]) << "thread " << thread;
     // A reader that came and went may miss messages, but never gets them out of order.
     for (const auto& [thread, received] : sequencesByThread(churned))
         for (std::size_t i = 1; i < received.size(); ++i)

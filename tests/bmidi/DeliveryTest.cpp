@@ -173,7 +173,10 @@ TEST_F(DeliveryTest, DisconnectingFromTheCallbackEndsTheConnection)
               BMIDI_OK);
     const auto writer = openWriter("Marvolanto Loopback");
     ASSERT_EQ(write(writer, numbered(1)), BMIDI_OK);
-    ASSERT_EQ(write(writer, numbered(2)), BMIDI_OK);
+    // Refused when the callback has already let go of the port, delivered otherwise: either way
+    // no second callback may run.
+    const int second = write(writer, numbered(2));
+    EXPECT_TRUE(second == BMIDI_OK || second == BMIDI_ERR_REFUSED) << second;
 
     // The port is free again once the callback has let go of it.
     void* next = nullptr;
@@ -190,22 +193,39 @@ void slowCallback(const unsigned char* bytes, int32_t count, void* user)
     MessageLog::appCallback(bytes, count, user);
 }
 
-TEST_F(DeliveryTest, AReaderSlowerThanTheSenderMakesItWaitAndLosesNothing)
+int sequenceOf(const Bytes& message)
+{
+    return message[1] << 7 | message[2];
+}
+
+TEST_F(DeliveryTest, AReaderSlowerThanTheSenderNeverHoldsItAndLearnsWhatItLost)
 {
     MessageLog log;
     const AppConnection reader(BMIDI_AppOpenReader("Marvolanto Port 01", slowCallback, &log, nullptr));
     ASSERT_NE(reader, nullptr);
     OwnerLink sender("Marvolanto", 0, BMIDI_MODE_SEND);
 
-    // Several times what a send buffer holds.
-    constexpr int messages = 5000;
+    // Several times what a reader's queue holds, sent faster than the reader takes them.
+    constexpr int messages = 6000;
     for (int i = 0; i < messages; ++i)
         ASSERT_EQ(sender.send(numbered(i)), BMIDI_OK);
+    // The losses reach the reader with the next message that gets through.
+    const int markersSent = sendMarkersUntilOneArrives(sender, log);
+    ASSERT_GT(markersSent, 0);
 
-    ASSERT_TRUE(log.waitForCount(messages));
-    const auto got = log.messages();
-    for (int i = 0; i < messages; ++i)
-        ASSERT_EQ(got[static_cast<std::size_t>(i)], numbered(i));
+    std::vector<int> got;
+    for (const auto& message : log.messages())
+        if (!isMarker(message))
+            got.push_back(sequenceOf(message));
+    EXPECT_GT(BMIDI_GetLostCount(sender.cell), 0) << "the reader's queue overflowed";
+    EXPECT_EQ(BMIDI_AppGetLostCount(reader.get()), BMIDI_GetLostCount(sender.cell));
+    const auto markersGot = log.messages().size() - got.size();
+    EXPECT_EQ(static_cast<std::int64_t>(got.size()) + BMIDI_AppGetLostCount(reader.get()),
+              messages + markersSent - static_cast<int>(markersGot))
+        << "every message either arrived or was counted as lost";
+    EXPECT_EQ(got.front(), 0) << "what fitted in the queue is kept";
+    for (std::size_t i = 1; i < got.size(); ++i)
+        ASSERT_LT(got[i - 1], got[i]) << "order kept at " << i;
 }
 
 // A reader whose application stopped taking messages: its callback blocks until released.
@@ -246,25 +266,16 @@ TEST_F(DeliveryTest, AReaderThatStopsReadingDoesNotHoldTheSenderAndCatchesUpInOr
     for (int i = 0; i < burst; ++i)
         ASSERT_EQ(sender.send(numbered(i)), BMIDI_OK);
     stuck.release();
-    constexpr int marker = burst + 1;
-    // Right after the release the queue may still be full and the reader counts as stopped, so a
-    // marker can be dropped: send it until one arrives.
-    bool markerArrived = false;
-    for (int attempt = 0; attempt < 400 && !markerArrived; ++attempt)
-    {
-        ASSERT_EQ(sender.send(numbered(marker)), BMIDI_OK);
-        markerArrived = stuck.log.waitForLast(numbered(marker), std::chrono::milliseconds(50));
-    }
-    ASSERT_TRUE(markerArrived);
+    ASSERT_GT(sendMarkersUntilOneArrives(sender, stuck.log), 0);
 
-    const auto got = stuck.log.messages();
-    EXPECT_EQ(got.front(), numbered(0)) << "what was queued before the stall is kept";
+    std::vector<int> got;
+    for (const auto& message : stuck.log.messages())
+        if (!isMarker(message))
+            got.push_back(sequenceOf(message));
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.front(), 0) << "what was queued before the stall is kept";
     for (std::size_t i = 1; i < got.size(); ++i)
-    {
-        const int previous = got[i - 1][1] << 7 | got[i - 1][2];
-        const int current = got[i][1] << 7 | got[i][2];
-        ASSERT_TRUE(current > previous || (current == marker && previous == marker)) << "order kept at " << i;
-    }
+        ASSERT_LT(got[i - 1], got[i]) << "order kept at " << i;
 }
 
 } // namespace

@@ -12,12 +12,13 @@ struct FakeBus
 {
     int ports = 0;
     std::function<bool(int index)> refuses;
+    bool busFails = false;
     int countQueries = 0;
     int removeRequests = 0;
 
-    void removeAll()
+    bool removeAll()
     {
-        portvane::removeAllPorts(
+        return portvane::removeAllPorts(
             [this]
             {
                 ++countQueries;
@@ -26,8 +27,11 @@ struct FakeBus
             [this](int index)
             {
                 ++removeRequests;
+                if (busFails)
+                    return false;
                 if (index < ports && !refuses(index))
                     --ports;
+                return true;
             });
     }
 };
@@ -53,7 +57,7 @@ TEST(PortRemovalTest, PassesRepeatUntilNothingIsLeftOrAPassRemovesNothing)
     {
         SCOPED_TRACE(c.name);
         FakeBus bus{c.ports, c.refuses};
-        bus.removeAll();
+        EXPECT_TRUE(bus.removeAll());
         EXPECT_EQ(bus.ports, c.left);
         if (c.removeRequests >= 0)
         {
@@ -64,6 +68,14 @@ TEST(PortRemovalTest, PassesRepeatUntilNothingIsLeftOrAPassRemovesNothing)
             EXPECT_EQ(bus.countQueries, 1);
         }
     }
+}
+
+TEST(PortRemovalTest, ABusRefusingAsAWholeEndsTheRemovalAtOnce)
+{
+    FakeBus bus{33, [](int) { return false; }, true};
+    EXPECT_FALSE(bus.removeAll());
+    EXPECT_EQ(bus.removeRequests, 1) << "each further attempt would wait for the same lock";
+    EXPECT_EQ(bus.ports, 33);
 }
 
 } // namespace

@@ -95,6 +95,11 @@ TEST_F(RegistryTest, AddingRefusesDuplicatesAndNamesTheRegistryCannotHold)
                             {"Owner", "tab\there", BMIDI_ERR_ARGUMENT},
                             {"Owner", "line\nbreak", BMIDI_ERR_ARGUMENT},
                             {"Owner", "", BMIDI_ERR_ARGUMENT},
+                            {"Owner", "escape\x1b[2J", BMIDI_ERR_ARGUMENT},
+                            {"Owner", "delete\x7f", BMIDI_ERR_ARGUMENT},
+                            {"Owner", "latin-1 \xe9t\xe9", BMIDI_ERR_ARGUMENT},
+                            {"Owner", "overlong \xc0\xaf", BMIDI_ERR_ARGUMENT},
+                            {"Owner", "C1 control \xc2\x9b", BMIDI_ERR_ARGUMENT},
                             {"", "b", BMIDI_ERR_ARGUMENT},
                             {nullptr, "b", BMIDI_ERR_ARGUMENT},
                             {"Owner", nullptr, BMIDI_ERR_ARGUMENT}};
@@ -106,6 +111,8 @@ TEST_F(RegistryTest, AddingRefusesDuplicatesAndNamesTheRegistryCannotHold)
     }
     EXPECT_EQ(namesOf("Owner"), std::vector<std::string>{"a"});
     EXPECT_EQ(addPort("Other", "a"), 0) << "names are unique per owner only";
+    EXPECT_EQ(addPort("Other", "Caf\xc3\xa9 \xe2\x99\xab \xf0\x9f\x8e\xb9"), 1)
+        << "any clean UTF-8 is a name";
 }
 
 TEST_F(RegistryTest, ApplicationsSeeOwnersInNameOrderAndOpenTheFirstMatch)

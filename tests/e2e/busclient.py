@@ -21,7 +21,7 @@ from dataclasses import dataclass
 MODE_SEND = 1
 MODE_RECEIVE = 2
 
-OK, ERR_NO_BUS, ERR_NO_PORT, ERR_REFUSED, ERR_SYSTEM, ERR_ARGUMENT, ERR_EXISTS = range(7)
+OK, ERR_NO_BUS, ERR_NO_PORT, ERR_REFUSED, ERR_SYSTEM, ERR_ARGUMENT, ERR_EXISTS, ERR_DAMAGED, ERR_BUSY = range(9)
 
 OWNER = "Marvolanto"
 VOICE_PORTS = [f"Marvolanto Port {number:02d}" for number in range(1, 33)]
@@ -67,6 +67,9 @@ def library():
             "BMIDI_AppOpenWriter": (pointer, [text, ctypes.POINTER(number)]),
             "BMIDI_AppWrite": (number, [pointer, ctypes.c_char_p, number]),
             "BMIDI_AppClose": (None, [pointer]),
+            "BMIDI_AppGetLostCount": (ctypes.c_int64, [pointer]),
+            "BMIDI_GetLostCount": (ctypes.c_int64, [pointer]),
+            "BMIDI_GetLastError": (ctypes.c_char_p, []),
         }
         for name, (result, arguments) in signatures.items():
             function = getattr(lib, name)
@@ -163,6 +166,11 @@ class Reader(_Closing, _Inbox):
         self._connection = library().BMIDI_AppOpenReader(name.encode(), self._callback, None, ctypes.byref(error))
         if not self._connection:
             raise BusError(f"reading {name}", error.value)
+
+    @property
+    def lost(self):
+        """Messages this reader lost because it fell behind, as far as it has learnt."""
+        return library().BMIDI_AppGetLostCount(self._connection)
 
     def close(self):
         if self._connection:

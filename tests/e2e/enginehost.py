@@ -3,22 +3,22 @@ into the loopback port and read the 32 output ports."""
 
 import signal
 import subprocess
-import time
 
 import busclient
 
 
 class EngineHost:
-    def __init__(self, *arguments):
+    """Says "ready" once its ports are open and the analysis window that setting the voice count
+    opens at start is over, so a key played then is analysed like any other. Its standard output
+    is a pipe that is read only when it stops (as a service manager's might never be)."""
+
+    def __init__(self, *arguments, stdout=subprocess.PIPE):
         self.process = subprocess.Popen([busclient.binary("marvolanto-enginehost"), *arguments],
-                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+                                        stdout=stdout, stderr=subprocess.PIPE, text=True)
         line = self.process.stderr.readline()
         if line != "ready\n":
             self.process.kill()
             raise RuntimeError(f"the engine host did not start: {line!r}")
-        # Setting the voice count at start resets the allocator, which opens an analysis window
-        # of its own; a key played within it would be analysed early.
-        time.sleep(0.15)
 
     def stop(self):
         """Ends it like a service manager would; returns (exit code, standard output)."""

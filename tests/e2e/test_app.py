@@ -22,11 +22,6 @@ def note_ons(reader, count):
     return [m.data[1] for m in reader.wait_for(count) if m.data[0] & 0xF0 == 0x90 and m.data[2] > 0]
 
 
-def silent(reader, already, settle=0.4):
-    time.sleep(settle)
-    return len(reader.messages) == already
-
-
 def test_routing_made_by_clicking_plays_a_chord_in_voices(program):
     layout = program.layout()
     assert (layout.width, layout.height) == (960, 568), "the window opens at its smallest size"
@@ -50,8 +45,10 @@ def test_routing_made_by_clicking_plays_a_chord_in_voices(program):
     with Reader(VOICE_PORTS[1]) as port2, Reader(VOICE_PORTS[0]) as port1, Writer(LOOPBACK_PORT) as keys:
         play(keys, 60, 64, 67)
         assert note_ons(port1, 1) == [67]
-        assert silent(port2, 0)
         release(keys, 60, 64, 67)
+        # The release reaches port 01 a tick after anything the chord could have sent to port 02.
+        assert port1.wait_for(2)[1].data[0] == 0x80
+        assert port2.messages == []
 
 
 def wait_for_message(reader, predicate, start=0, timeout=10.0):
@@ -73,18 +70,27 @@ def test_the_main_window_keys(program):
     layout = program.layout()
     program.click(layout.voice_button(0, 0))
     window = program.window
-    settle = 0.3  # a key that changes nothing on the ports has been handled by then
 
     with Reader(VOICE_PORTS[0]) as first, Reader(VOICE_PORTS[31]) as last, Writer(LOOPBACK_PORT) as keys:
         def heard(note):
-            start = len(first.messages)
-            play(keys, note)
-            release(keys, note)
-            on = wait_for_message(first, lambda d: d == bytes([0x90, note, 100]), start)
-            wait_for_message(first, lambda d: d[0] == 0x80 and d[1] == note, on)
-            return True
+            """Plays the note until port 01 sounds it: a key pressed just before may still be on
+            its way to the program. The index of its note-on."""
+            for _ in range(50):
+                start = len(first.messages)
+                play(keys, note)
+                release(keys, note)
+                try:
+                    on = wait_for_message(first, lambda d: d == bytes([0x90, note, 100]), start, timeout=0.2)
+                except TimeoutError:
+                    continue
+                wait_for_message(first, lambda d: d[0] == 0x80 and d[1] == note, on)
+                return on
+            raise TimeoutError(f"note {note} never sounded")
 
-        assert heard(60)
+        def sounded(note, start, end):
+            return any(m.data[0] == 0x90 and m.data[1] == note for m in first.messages[start:end])
+
+        heard(60)
 
         # B: bypass (which silences the ports first) sends the input unchanged to all 32 ports.
         start = len(first.messages)
@@ -96,34 +102,37 @@ def test_the_main_window_keys(program):
         start = len(first.messages)
         program.screen.key(window, "b")
         wait_for_message(first, is_reset, start)
-        assert heard(63)
+        heard(63)
 
-        # Escape: power off silences everything until Escape switches it on again.
+        # Escape: power off silences everything until Escape switches it on again. The note played
+        # while off reaches the engine before the one heard after, which marks its silence.
         start = len(first.messages)
         program.screen.key(window, "Escape")
         start = wait_for_message(first, is_reset, start) + 1
         play(keys, 64)
         release(keys, 64)
-        assert silent(first, start)
         program.screen.key(window, "Escape")
-        time.sleep(settle)
-        assert heard(65)
+        assert not sounded(64, start, heard(65))
 
-        # A digit sets the number of voices: with 2, a lone key goes to voice 2, which has no row.
+        # A digit sets the number of voices: with 2, a lone key goes to voice 2, which has no row;
+        # a controller played after it reaches every voice, port 01 too, and marks its silence.
         program.screen.key(window, "2")
-        time.sleep(settle)
-        start = len(first.messages)
-        play(keys, 66)
-        release(keys, 66)
-        assert silent(first, start)
+        for _ in range(50):
+            start = len(first.messages)
+            play(keys, 66)
+            release(keys, 66)
+            keys.write(bytes([0xB0, 7, 99]))
+            marker = wait_for_message(first, lambda d: d == bytes([0xB0, 7, 99]), start)
+            if not sounded(66, start, marker):
+                break
+        else:
+            raise AssertionError("with two voices a lone key still sounds on voice 1")
         program.screen.key(window, "1")
-        time.sleep(settle)
-        assert heard(67)
+        heard(67)
 
         # Tab switches pages only once the Perform page exists; playing goes on.
         program.screen.key(window, "Tab")
-        time.sleep(settle)
-        assert heard(68)
+        heard(68)
 
 
 def ask_to_quit(program):
@@ -145,9 +154,7 @@ def test_the_quit_question(program):
     dialog = ask_to_quit(program)
     screen.key(dialog, "Escape")
     assert screen.window_gone(dialog)
-    time.sleep(0.3)
-    assert program.running(), "Escape declines"
-
+    # Asked again, the program answers: Escape declined.
     dialog = ask_to_quit(program)
     screen.key(dialog, "Return")
     out, _ = program.process.communicate(timeout=30)

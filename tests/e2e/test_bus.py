@@ -135,6 +135,9 @@ def test_a_port_received_on_by_one_process_refuses_another_until_that_process_di
         assert sender.send(b"\x90\x3c\x64") == busclient.OK
 
 
+# A system exclusive message of 65538 bytes, in arguments short enough for the system to pass on.
+TOO_LONG = ["F0" + "00" * 21845, "00" * 21845, "00" * 21846 + "F7"]
+
 BAD_COMMAND_LINES = [
     pytest.param([], id="no arguments"),
     pytest.param(["frobnicate"], id="unknown command"),
@@ -150,6 +153,9 @@ BAD_COMMAND_LINES = [
     pytest.param(["remove", OWNER, "-1"], id="remove a negative index"),
     pytest.param(["remove", OWNER, "first"], id="remove a non-number"),
     pytest.param(["list", OWNER, "extra"], id="list with two owners"),
+    pytest.param(["send", VOICE_PORTS[0], *TOO_LONG], id="send more than 65536 bytes"),
+    pytest.param(["add", OWNER, "Port\x1b[2J"], id="add a name with a control character"),
+    pytest.param(["add", OWNER, "Port\tTab"], id="add a name with a tab"),
 ]
 
 
@@ -174,3 +180,69 @@ def test_bmidi_refuses_bad_input_with_status_2_and_leaves_the_bus_alone(bus_dir,
         # Nothing reached the port: the next message it gets is the one sent now.
         assert busclient.run_bmidi("send", VOICE_PORTS[0], "F8").returncode == 0
         assert [message.data for message in receiver.wait_for(1)] == [b"\xf8"]
+
+
+@pytest.mark.parametrize("command", ["list", "monitor", "send", "add", "remove"])
+def test_every_command_explains_itself_and_touches_nothing(bus_dir, command):
+    for flag in ("--help", "-h"):
+        result = busclient.run_bmidi(command, flag)
+        assert result.returncode == 0, result.stderr
+        assert result.stdout.startswith(f"usage: bmidi {command}")
+    assert not bus_dir.exists(), "asking for help does not make a bus"
+    # An option after a command's own arguments asks for help too, rather than being one of them.
+    assert busclient.run_bmidi("list", OWNER, "-h").stdout.startswith("usage: bmidi list")
+
+
+def test_the_send_limit_is_named(bus_dir):
+    result = busclient.run_bmidi("send", VOICE_PORTS[0], *TOO_LONG)
+    assert result.returncode == 2
+    assert "at most 65536 bytes" in result.stderr
+
+
+def make_unusable(bus_dir):
+    busclient.add_port(VOICE_PORTS[0])
+    os.chmod(bus_dir, 0o777)
+
+
+def damage_registry(bus_dir):
+    busclient.add_port(VOICE_PORTS[0])
+    (bus_dir / "registry").write_text("bmidi-registry 9 2\n1\tMarvolanto\tMarvolanto Port 01\t\n")
+
+
+@pytest.mark.parametrize("spoil, reason", [
+    pytest.param(make_unusable, "can be written by other users", id="a folder others can write"),
+    pytest.param(damage_registry, "another version of the bus", id="a registry of another version"),
+])
+def test_bmidi_says_why_it_cannot_use_the_bus(bus_dir, spoil, reason):
+    spoil(bus_dir)
+    for arguments in (["list"], ["send", VOICE_PORTS[0], "90 3C 64"], ["add", OWNER, "New"], ["remove", OWNER, "0"],
+                      ["monitor", VOICE_PORTS[0]]):
+        result = busclient.run_bmidi(*arguments)
+        assert result.returncode == 1, arguments
+        assert result.stdout == ""
+        assert reason in result.stderr and str(bus_dir) in result.stderr, (arguments, result.stderr)
+
+
+def test_a_monitor_that_fell_behind_says_how_many_messages_it_lost(bus_dir):
+    with Owner(VOICE_PORTS[0], MODE_SEND) as sender:
+        monitor = Monitor(VOICE_PORTS[0])
+        monitor.process.send_signal(signal.SIGSTOP)
+        # Far more than a reader's queue holds, while the monitor is stopped.
+        for number in range(5000):
+            assert sender.send(bytes([0xA0, number >> 7, number & 0x7F])) == busclient.OK
+        monitor.process.send_signal(signal.SIGCONT)
+        # The loss is learnt with the next message that gets through: markers until one arrives.
+        seen = []
+        for marker in range(1, 500):
+            sender.send(bytes([0xF2, 0, marker]))
+            try:
+                while not seen or not seen[-1].endswith(f"F2 00 {marker:02X}\n"):
+                    seen.append(monitor.lines.get(timeout=0.05))
+                break
+            except queue.Empty:
+                continue
+        assert seen and "F2 00" in seen[-1]
+        assert monitor.stop() == 0
+        errors = monitor.process.stderr.read()
+    lost = [line for line in errors.splitlines() if "messages lost" in line]
+    assert lost and lost[0].startswith(f"bmidi: {VOICE_PORTS[0]}: ")

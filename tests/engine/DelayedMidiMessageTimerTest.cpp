@@ -1,4 +1,5 @@
 #include "engine/DelayedMidiMessageTimer.h"
+#include "engine/EngineLog.h"
 
 #include <gtest/gtest.h>
 
@@ -146,8 +147,10 @@ TEST_F(QueueFixture, AMessageForAnUnregisteredOwnerIsReportedOnceAndDropped)
     queue.addMessage(on(60), 0, 2, gone);
     queue.removeCallback(gone);
 
+    EngineLog::get().flush();
     testing::internal::CaptureStdout();
     tick(5);
+    EngineLog::get().flush();
     const auto out = testing::internal::GetCapturedStdout();
 
     EXPECT_EQ(out, "Callback not found error... \n");
@@ -174,8 +177,10 @@ TEST_F(QueueFixture, ACallbackMayUnregisterItself)
     queue.addMessage(on(60), 0, 0, owner);
     queue.addMessage(on(61), 0, 0, owner);
 
+    EngineLog::get().flush();
     testing::internal::CaptureStdout();
     tick();
+    EngineLog::get().flush();
     testing::internal::GetCapturedStdout();
 
     ASSERT_EQ(delivered.size(), 1u);

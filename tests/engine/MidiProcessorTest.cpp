@@ -79,7 +79,7 @@ TEST_F(ProcessorTest, Controller31AsksForAQuickLoadSlotAndGoesNowhereElse)
 
     play(juce::MidiMessage::controllerEvent(1, 31, 2));
     tick(5);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    processor->handlePendingRequests();
 
     EXPECT_EQ(requested, (std::vector<int>{2}));
     EXPECT_TRUE(takeWrites().empty());
@@ -107,7 +107,7 @@ TEST_F(ProcessorTest, NoteOffsLeaveAnalysisTimePlusOneAfterTheAllocatorReleasesT
     auto w = takeWrites();
     ASSERT_EQ(w.size(), 2u);
     EXPECT_TRUE(w[0].isNoteOn());
-    EXPECT_EQ(w[0].tick, 1) << "note-ons get no extra delay";
+    EXPECT_EQ(w[0].tick, 0) << "a note-on leaves at once, from the thread that played it";
     EXPECT_TRUE(w[1].isNoteOff());
     EXPECT_EQ(w[1].tick, releasedAt + 41);
 }
@@ -191,13 +191,13 @@ TEST_F(ProcessorTest, TheWaitingQuickLoadIsAppliedOnceTheInputIsSilent)
     noteOn(60);
     play(juce::MidiMessage::controllerEvent(1, 64, 127));
     noteOff(60);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(30);
+    processor->handlePendingRequests();
     EXPECT_EQ(loads, 0) << "the pedal is still down";
 
     tick(40);
     takeWrites();
     play(juce::MidiMessage::controllerEvent(1, 64, 0));
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(30);
+    processor->handlePendingRequests();
 
     EXPECT_EQ(loads, 1);
     EXPECT_EQ(applied, 1);

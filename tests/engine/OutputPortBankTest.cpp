@@ -1,5 +1,6 @@
 #include "BusFixture.h"
 
+#include "engine/EngineLog.h"
 #include "engine/OutputPortBank.h"
 
 #include <thread>
@@ -73,17 +74,19 @@ TEST_F(PortBankTest, LoopbackMessagesReachTheHandlerOnlyWhileEnabled)
     int error = 0;
     auto* writer = BMIDI_AppOpenWriter("Marvolanto Loopback", &error);
     ASSERT_NE(writer, nullptr);
-    const unsigned char off[] = {0x90, 50, 90};
-    const unsigned char on[] = {0x90, 51, 90};
-    BMIDI_AppWrite(writer, off, 3);
-    // Delivery is asynchronous: give the first message time to arrive while switched off.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const unsigned char ignored[] = {0x90, 50, 90};
+    const unsigned char heard[] = {0x90, 52, 90};
+    BMIDI_AppWrite(writer, ignored, 3);
+    // Delivery is asynchronous: the first message has been turned away once the bank counts it.
+    for (int waited = 0; bank.getIgnoredLoopbackCount() < 1 && waited < 5000; ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(bank.getIgnoredLoopbackCount(), 1);
     bank.setLoopbackEnabled(true);
-    BMIDI_AppWrite(writer, on, 3);
+    BMIDI_AppWrite(writer, heard, 3);
 
     std::unique_lock<std::mutex> lock(mutex);
     arrived.wait_for(lock, std::chrono::seconds(5), [&] { return !notes.empty(); });
-    EXPECT_EQ(notes, std::vector<int>{51});
+    EXPECT_EQ(notes, std::vector<int>{52});
     BMIDI_AppClose(writer);
 }
 
@@ -131,9 +134,47 @@ TEST_F(PortBankTest, AMissingLibraryOrBusOpensNothing)
 
 TEST_F(PortBankTest, ShutdownIsReportedInThreeSteps)
 {
+    EngineLog::get().flush();
     testing::internal::CaptureStdout();
     {
         OutputPortBank bank;
     }
+    EngineLog::get().flush();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Shutting down 1\nShutting down 2\nShutting down 3\n");
+}
+
+TEST_F(PortBankTest, ADamagedBusLeavesTheProgramWithoutPortsSayingWhy)
+{
+    folder.getFile().getChildFile("bus").createDirectory();
+    const auto registry = folder.getFile().getChildFile("bus").getChildFile("registry");
+    registry.replaceWithText("bmidi-registry 1 3\n1\tKeys\tBridge\t\n1\tSynth\tIn\t\n");
+    const auto before = registry.loadFileAsString();
+
+    EngineLog::get().flush();
+    testing::internal::CaptureStdout();
+    {
+        OutputPortBank bank;
+        EXPECT_NE(bank.getOpenOutcome(), OutputPortBank::success);
+        bank.send(0, noteOn(60));
+    }
+    EngineLog::get().flush();
+    const auto out = testing::internal::GetCapturedStdout();
+
+    EXPECT_NE(out.find("Marvolanto cannot add its ports: the bus registry " +
+                       registry.getFullPathName().toStdString() + " is damaged"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(registry.loadFileAsString(), before) << "other programs' ports are left alone";
+}
+
+TEST(BmidiLibraryTest, ABareNameIsFoundInTheProgramsOwnLibraryFolderFirst)
+{
+    const auto program = juce::File::getSpecialLocation(juce::File::currentExecutableFile);
+    const auto besideProgram =
+        program.getParentDirectory().getSiblingFile("lib").getChildFile("libbmidilib2.so");
+    ASSERT_TRUE(besideProgram.existsAsFile());
+    EXPECT_EQ(juce::File(BmidiLibrary::resolve("libbmidilib2.so")), besideProgram);
+    EXPECT_EQ(BmidiLibrary::resolve("libbmidilib2-absent.so"), "libbmidilib2-absent.so");
+    EXPECT_EQ(BmidiLibrary::resolve("/opt/elsewhere/libbmidilib2.so"), "/opt/elsewhere/libbmidilib2.so");
+    EXPECT_TRUE(BmidiLibrary::isPresent());
 }

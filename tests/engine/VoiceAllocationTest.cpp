@@ -1,4 +1,5 @@
 #include "EngineFixture.h"
+#include "engine/EngineLog.h"
 
 namespace
 {
@@ -39,8 +40,10 @@ struct AllocationTest : testing::Test, EngineFixture
 
     std::string silently(const std::function<void()>& f)
     {
+        EngineLog::get().flush();
         testing::internal::CaptureStdout();
         f();
+        EngineLog::get().flush();
         return testing::internal::GetCapturedStdout();
     }
 };

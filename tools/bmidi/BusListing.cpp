@@ -7,14 +7,16 @@
 namespace bmidi::tool
 {
 
-std::vector<ListedPort> listBusPorts()
+std::optional<std::vector<ListedPort>> listBusPorts()
 {
     std::vector<ListedPort> ports;
-    BMIDI_AppListPorts(
+    const int count = BMIDI_AppListPorts(
         [](const char* owner, int index, const char* name, void* user) {
             static_cast<std::vector<ListedPort>*>(user)->push_back({owner, index, name});
         },
         &ports);
+    if (count < 0)
+        return std::nullopt;
     return ports;
 }
 

@@ -1,6 +1,7 @@
 // The ports on the bus as the application side lists them.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,8 @@ struct ListedPort
     std::string name;
 };
 
-std::vector<ListedPort> listBusPorts();
+// Nothing when the bus cannot be read (BMIDI_GetLastError says why).
+std::optional<std::vector<ListedPort>> listBusPorts();
 
 bool hasPortNamed(const std::vector<ListedPort>& ports, const std::string& name);
 

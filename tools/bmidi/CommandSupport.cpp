@@ -1,5 +1,6 @@
 #include "Commands.h"
 
+#include "ExitCodes.h"
 #include "bmidilib2.h"
 
 #include <cstdio>
@@ -14,13 +15,20 @@ int complain(int status, const std::string& message)
     return status;
 }
 
+int complainAboutBus(int status, const std::string& fallback)
+{
+    const std::string reason = BMIDI_GetLastError();
+    return complain(status, reason.empty() ? fallback : reason);
+}
+
 bool busAvailable()
 {
     if (BMIDI_IsBusInstalled() != 0)
         return true;
     const char* explicitPath = std::getenv("BMIDI_BUS_DIR");
-    complain(1, std::string("no usable bus directory") +
-                    (explicitPath != nullptr ? std::string(" at ") + explicitPath : std::string()));
+    complainAboutBus(exitFailure,
+                     std::string("no usable bus directory") +
+                         (explicitPath != nullptr ? std::string(" at ") + explicitPath : std::string()));
     return false;
 }
 

@@ -11,7 +11,12 @@ int listCommand(const Arguments& arguments)
 {
     if (arguments.size() > 1)
         return complain(exitBadInput, "usage: bmidi list [OWNER]");
-    for (const auto& port : listBusPorts())
+    if (!busAvailable())
+        return exitFailure;
+    const auto ports = listBusPorts();
+    if (!ports)
+        return complainAboutBus(exitFailure, "the bus cannot be read");
+    for (const auto& port : *ports)
         if (arguments.empty() || port.owner == arguments[0])
             std::printf("%s\t%d\t%s\n", port.owner.c_str(), port.index, port.name.c_str());
     return exitSuccess;

@@ -4,8 +4,10 @@
 #include "HexBytes.h"
 #include "bmidilib2.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -19,8 +21,22 @@ namespace
 struct MonitoredPort
 {
     std::string name;
-    BMIDI_AppConnection* reader = nullptr;
+    // Set once the reader is open; the first messages may arrive before that.
+    std::atomic<BMIDI_AppConnection*> reader{nullptr};
+    std::int64_t reportedLost = 0;
 };
+
+// A reader that fell behind (a terminal paused, a slow pipe) lost messages at the sender; it says
+// how many, on stderr, as soon as it learns of them.
+void reportLosses(MonitoredPort& port)
+{
+    const std::int64_t lost = BMIDI_AppGetLostCount(port.reader.load());
+    if (lost <= port.reportedLost)
+        return;
+    std::fprintf(stderr, "bmidi: %s: %lld messages lost (read too slowly)\n", port.name.c_str(),
+                 static_cast<long long>(lost - port.reportedLost));
+    port.reportedLost = lost;
+}
 
 long long monotonicMicroseconds()
 {
@@ -34,7 +50,8 @@ long long monotonicMicroseconds()
 void printMessage(const unsigned char* bytes, int32_t count, void* user)
 {
     const long long receivedAt = monotonicMicroseconds();
-    const auto* port = static_cast<const MonitoredPort*>(user);
+    auto* port = static_cast<MonitoredPort*>(user);
+    reportLosses(*port);
     const std::string line =
         std::to_string(receivedAt) + '\t' + port->name + '\t' + formatHexBytes(bytes, count) + '\n';
     std::size_t done = 0;
@@ -62,8 +79,10 @@ int monitorCommand(const Arguments& arguments)
     if (!busAvailable())
         return exitFailure;
     const auto listed = listBusPorts();
+    if (!listed)
+        return complainAboutBus(exitFailure, "the bus cannot be read");
     for (const auto& name : arguments)
-        if (!hasPortNamed(listed, name))
+        if (!hasPortNamed(*listed, name))
             return complain(exitBadInput, "no port named \"" + name + "\"");
 
     // Blocked before the library starts its threads, so the signals wait for sigwait below.
@@ -81,7 +100,7 @@ int monitorCommand(const Arguments& arguments)
         port->name = name;
         int error = BMIDI_OK;
         port->reader = BMIDI_AppOpenReader(name.c_str(), printMessage, port.get(), &error);
-        if (port->reader == nullptr)
+        if (port->reader.load() == nullptr)
         {
             status =
                 complain(exitFailure, "cannot read \"" + name + "\" (error " + std::to_string(error) + ")");
@@ -96,7 +115,7 @@ int monitorCommand(const Arguments& arguments)
         sigwait(&stopSignals, &received);
     }
     for (const auto& port : ports)
-        BMIDI_AppClose(port->reader);
+        BMIDI_AppClose(port->reader.load());
     return status;
 }
 

@@ -24,10 +24,11 @@ int addCommand(const Arguments& arguments)
             return complain(exitBadInput,
                             arguments[0] + " already has a port named \"" + arguments[1] + "\"");
         case BMIDI_ERR_ARGUMENT:
-            return complain(exitBadInput,
-                            "owner and port names must be non-empty and hold no tab or line break");
+            return complain(exitBadInput, "owner and port names must be non-empty UTF-8 without control "
+                                          "characters (tabs and line breaks included)");
         default:
-            return complain(exitFailure, "cannot add the port (error " + std::to_string(result) + ")");
+            return complainAboutBus(exitFailure,
+                                    "cannot add the port (error " + std::to_string(result) + ")");
     }
 }
 
@@ -42,13 +43,11 @@ int removeCommand(const Arguments& arguments)
         return complain(exitBadInput, "INDEX must be a port index (0, 1, ...), not \"" + text + "\"");
     if (!busAvailable())
         return exitFailure;
-    if (index >= BMIDI_GetPortCount(arguments[0].c_str()))
-        return complain(exitBadInput, arguments[0] + " has no port " + text);
     const int result = BMIDI_RemovePort(arguments[0].c_str(), index);
     if (result == BMIDI_ERR_NO_PORT)
         return complain(exitBadInput, arguments[0] + " has no port " + text);
     if (result != BMIDI_OK)
-        return complain(exitFailure, "cannot remove the port (error " + std::to_string(result) + ")");
+        return complainAboutBus(exitFailure, "cannot remove the port (error " + std::to_string(result) + ")");
     return exitSuccess;
 }
 

@@ -1,5 +1,6 @@
 #include "EngineHostOptions.h"
 
+#include "engine/EngineLog.h"
 #include "model/ApplicationState.h"
 
 #include <csignal>
@@ -8,6 +9,8 @@
 
 namespace
 {
+constexpr int startLimitMs = 2000;
+
 /** Blocks SIGTERM and SIGINT in every thread started from now on, so one thread can wait for them. */
 sigset_t blockTerminationSignals()
 {
@@ -80,34 +83,43 @@ int main(int argc, char** argv)
         }
     }
 
-    ApplicationState::Options stateOptions;
-    stateOptions.inputs.includeSystemDevices = false;
-    ApplicationState state(stateOptions);
+    {
+        ApplicationState::Options stateOptions;
+        stateOptions.inputs.includeSystemDevices = false;
+        ApplicationState state(stateOptions);
 
-    if (arrangement)
-        state.getArrangement().loadState(*arrangement);
-    apply(*options, state);
-    state.getProcessor().setLoopbackEnabled(true);
+        if (arrangement)
+            state.getArrangement().loadState(*arrangement);
+        apply(*options, state);
+        state.getProcessor().setLoopbackEnabled(true);
 
-    for (auto& name : options->inputs)
-        state.getInputSelection().rows.push_back({juce::String::fromUTF8(name.c_str()), true});
-    state.getInputManager().onInputOpenFailed = []
-    { std::cerr << "an input could not be opened" << std::endl; };
-    state.getInputManager().updateInputs();
+        for (auto& name : options->inputs)
+            state.getInputSelection().rows.push_back({juce::String::fromUTF8(name.c_str()), true});
+        state.getInputManager().onInputOpenFailed = []
+        { std::cerr << "an input could not be opened" << std::endl; };
+        state.getInputManager().updateInputs();
 
-    const auto& portBank = state.getProcessor().getPortBank();
-    if (portBank.getOpenOutcome() != OutputPortBank::success)
-        std::cerr << "ports not open: outcome " << portBank.getOpenOutcome() << std::endl;
-    std::cerr << "ready" << std::endl;
+        const auto& portBank = state.getProcessor().getPortBank();
+        if (portBank.getOpenOutcome() != OutputPortBank::success)
+            std::cerr << "ports not open: outcome " << portBank.getOpenOutcome() << std::endl;
+        // Setting the voice count reset the allocator, which opened an analysis window of its
+        // own; a key played within it would be analysed early.
+        auto& poly = state.getProcessor().getPolySplitter().getPolyObject();
+        for (int waited = 0; poly.isTimerRunning() && poly.isAnalysisPending() && waited < startLimitMs;
+             ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::cerr << "ready" << std::endl;
 
-    std::thread waiter(
-        [signals]
-        {
-            int received = 0;
-            sigwait(&signals, &received);
-            juce::MessageManager::getInstance()->stopDispatchLoop();
-        });
-    juce::MessageManager::getInstance()->runDispatchLoop();
-    waiter.join();
+        std::thread waiter(
+            [signals]
+            {
+                int received = 0;
+                sigwait(&signals, &received);
+                juce::MessageManager::getInstance()->stopDispatchLoop();
+            });
+        juce::MessageManager::getInstance()->runDispatchLoop();
+        waiter.join();
+    }
+    EngineLog::get().flush();
     return 0;
 }

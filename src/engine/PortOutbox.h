@@ -1,0 +1,73 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+/** The engine's outgoing port messages, in the order the delay queue released them, on their way
+    to the ports outside every lock. Each port has a fixed ring: messages are posted under the
+    queue's lock (which orders them) and written after it is released, by whichever thread finds
+    the port free: a thread that finds another already writing a port leaves its messages to that
+    writer, which looks again before it lets go. So no thread waits for another, each port's
+    messages keep the order in which they were released, and one writer writes the ports it
+    holds in that order too. */
+class PortOutbox
+{
+public:
+    using Writer = std::function<void(int port, const juce::MidiMessage&)>;
+
+    /** Room per port for messages released but not yet written. */
+    static constexpr std::uint32_t capacity = 1024;
+    static constexpr int maxPorts = 64;
+
+    PortOutbox(int numPorts, Writer writer);
+
+    /** Called with the delay queue's lock held: posts are ordered by it. False when the port's
+        ring is full (its writer stalled for a long time): the message is lost and counted. */
+    bool post(int port, const juce::MidiMessage& message);
+
+    /** Writes what waits on the ports of the mask (bit p for port p), except ports another thread
+        is writing. */
+    void drain(std::uint64_t ports);
+    void drainAll() { drain(~std::uint64_t{0}); }
+
+    /** An engine pass that posted here will drain before it ends: the owner waits for such
+        passes (waitForDrains) before it takes apart what the writer uses. */
+    void claimDrain() { pendingDrains.fetch_add(1, std::memory_order_acq_rel); }
+    void releaseDrain() { pendingDrains.fetch_sub(1, std::memory_order_acq_rel); }
+    /** Returns once no pass that posted here is still to drain; call it once nothing can post. */
+    void waitForDrains() const;
+
+    /** Messages lost to a full ring. */
+    std::int64_t getLostCount() const { return lost.load(std::memory_order_relaxed); }
+
+private:
+    struct Slot
+    {
+        juce::MidiMessage message;
+        std::uint64_t sequence = 0;
+    };
+
+    struct Port
+    {
+        std::array<Slot, capacity> slots;
+        std::atomic<std::uint32_t> head{0}; // next to write
+        std::atomic<std::uint32_t> tail{0}; // next to post
+        std::atomic<bool> writing{false};
+    };
+
+    bool hasWaiting(const Port& p) const;
+    void writeInOrder(std::uint64_t held);
+
+    const Writer writer;
+    std::vector<std::unique_ptr<Port>> ports;
+    std::uint64_t nextSequence = 0; // under the queue's lock
+    std::atomic<std::int64_t> lost{0};
+    std::atomic<int> pendingDrains{0};
+
+    JUCE_DECLARE_NON_COPYABLE(PortOutbox)
+};
