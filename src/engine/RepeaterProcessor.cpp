@@ -14,13 +14,13 @@ constexpr int repetitionNoteOffVelocity = 114;
 
 // A step must last at least one tick, or its repetitions would follow each other without pause;
 // an hour caps tempos like "0.0001" that no one plays, so every delay fits an int.
-constexpr float minStepDuration = 1.0f;
-constexpr float maxStepDuration = 3600000.0f;
+constexpr double minStepDuration = 1.0;
+constexpr double maxStepDuration = 3600000.0;
 
 const int divisionNumbers[] = {4, 8, 16};
-const float divisionFactors[] = {1.0f, 0.5f, 0.25f};
+const double divisionFactors[] = {1.0, 0.5, 0.25};
 const char* const modifierValues[] = {"0", "3", "1.5"};
-const float modifierFactors[] = {1.0f, 2.0f / 3.0f, 1.5f};
+const double modifierFactors[] = {1.0, 2.0 / 3.0, 1.5};
 
 juce::String flag(bool on)
 {
@@ -273,11 +273,13 @@ void RepeaterProcessor::setParams(ParamList params)
 
 bool RepeaterProcessor::updateStepDuration()
 {
-    const auto beat = (float)tempo.load(std::memory_order_relaxed);
-    const auto duration = 60000.0f / beat * divisionFactors[getDivision()] * modifierFactors[getModifier()];
+    // Double precision: a chain of repetitions lands on k exact steps, so the error of one step
+    // is multiplied by the length of the chain.
+    const double beat = tempo.load(std::memory_order_relaxed);
+    const double duration = 60000.0 / beat * divisionFactors[getDivision()] * modifierFactors[getModifier()];
     const bool playable =
-        beat > 0.0f && std::isfinite(duration) && duration >= minStepDuration && duration <= maxStepDuration;
-    stepDuration.store(playable ? duration : 0.0f, std::memory_order_relaxed);
+        beat > 0.0 && std::isfinite(duration) && duration >= minStepDuration && duration <= maxStepDuration;
+    stepDuration.store(playable ? duration : 0.0, std::memory_order_relaxed);
     return playable;
 }
 
@@ -329,17 +331,23 @@ bool RepeaterProcessor::processMessage(juce::MidiMessage& message)
     {
         const bool playable = updateStepDuration();
         const int note = message.getNoteNumber();
+        bool joinsChain = false;
         {
             const std::lock_guard<std::mutex> held(heldKeysLock);
             if (heldKeys.isEmpty())
                 currentStep.store(0, std::memory_order_relaxed);
+            else
+                joinsChain = true;
             heldKeys.add(note);
         }
         keyVelocities[(size_t)note].store((float)message.getVelocity() / 127.0f, std::memory_order_relaxed);
         if (!playable)
             return false;
 
-        const auto played = withVelocity(message, velocityFor(note, 0, message.getVelocity()));
+        auto played = withVelocity(message, velocityFor(note, 0, message.getVelocity()));
+        // A key joining the beat of keys already repeating takes their place on the step grid,
+        // so the chains go on together.
+        played.setTimeStamp(joinsChain ? gridOffset.load(std::memory_order_relaxed) : 0.0);
         if (isStepperOut())
             sendStepController(played, rowIndex);
 
@@ -424,14 +432,22 @@ void RepeaterProcessor::onRepeatDue(const juce::MidiMessage& message, int row)
             onSend(repetition, row);
     }
 
-    const auto next = withVelocity(
+    auto next = withVelocity(
         message, velocityFor(note, currentStep.load(std::memory_order_relaxed), message.getVelocity()));
     if (isStepperOut())
         sendStepController(next, row);
 
+    // Steps are whole ticks, but the remainder is carried so that step k starts on the tick
+    // nearest k exact steps from the chain's start. The repetition waiting in the queue holds, in
+    // its time stamp, how far its tick lies before that exact point (at most half a tick).
+    const double duration = stepDuration.load(std::memory_order_relaxed);
+    const double exactGap = duration + message.getTimeStamp();
+    const int gap = (int)std::floor(exactGap + 0.5);
+    next.setTimeStamp(exactGap - gap);
+    gridOffset.store(exactGap - gap, std::memory_order_relaxed);
+
     // Queued from inside a tick, a message is already counted down once in that same tick: one
     // more tick keeps the repetitions exactly a step apart.
-    const auto duration = stepDuration.load(std::memory_order_relaxed);
     queueNoteOff(next, repetitionNoteOffVelocity, (int)(duration * (float)getNoteLength()) + 1, row);
-    queue.addMessage(next, row, (int)duration + 1, ownerId);
+    queue.addMessage(next, row, gap + 1, ownerId);
 }

@@ -124,7 +124,10 @@ private:
     std::array<std::atomic<float>, 128> keyVelocities{};
     std::atomic<int> ccValue{0};
     std::atomic<int> currentStep{0};
-    std::atomic<float> stepDuration{0.0f};
+    std::atomic<double> stepDuration{0.0};
+    // Where the repetition queued last lies before the exact step grid, in ticks: a key that
+    // joins the keys already repeating starts there too.
+    std::atomic<double> gridOffset{0.0};
     // Per channel and note, the note-offs queued and not yet sent: sent at once when the Repeater
     // goes away, so removing it never leaves a note sounding.
     std::array<std::atomic<juce::uint16>, 16 * 128> pendingNoteOffs{};

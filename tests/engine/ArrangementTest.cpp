@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 
 namespace
 {
@@ -372,6 +373,38 @@ TEST_F(StateTest, AResetReleasesEveryHeldNoteWhereItWasSent)
         tick(100);
         takeWrites();
     }
+}
+
+TEST_F(StateTest, ResetReleasesHeldNotesThroughTheRoutingTheyWereSentBy)
+{
+    for (int v = 0; v < 3; ++v)
+        arrangement.setRouted(v + 4, v, true);
+    arrangement.setPort(5, 12);
+    arrangement.setNumVoices(3);
+    testing::internal::CaptureStdout();
+    for (int note : {60, 64, 67})
+        play(juce::MidiMessage::noteOn(1, note, (juce::uint8)100));
+    tick(30);
+
+    arrangement.resetMatrix();
+    tick(600);
+    testing::internal::GetCapturedStdout();
+
+    std::map<std::pair<int, int>, int> sounding; // (port, note) -> note-ons minus note-offs
+    for (auto& w : takeWrites())
+    {
+        if (w.isNoteOn())
+            ++sounding[{w.port, w.data1()}];
+        else if (w.isNoteOff())
+            --sounding[{w.port, w.data1()}];
+    }
+    int notes = 0;
+    for (auto& [key, count] : sounding)
+    {
+        ++notes;
+        EXPECT_EQ(count, 0) << "port " << key.first << " note " << key.second;
+    }
+    EXPECT_EQ(notes, 3);
 }
 
 TEST_F(StateTest, TheVoiceCountSwitchesTheAllocatorAndPowerAndBypassResetTheEngine)

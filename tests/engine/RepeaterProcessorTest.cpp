@@ -142,14 +142,15 @@ TEST_F(RepeaterTest, TheStepLengthFollowsTempoNoteValueAndModifier)
         const char* division;
         const char* modifier;
         const char* length;
-        int step;
+        int firstStep;  // ticks; the exact step is a fraction of a tick longer or shorter,
+        int secondStep; // so the steps alternate around it
         int noteLength;
     };
-    const Case cases[] = {{120, "4", "0", "0.8", 500, 400},
-                          {120, "16", "3", "0.8", 83, 66},
-                          {120, "8", "1.5", "0.5", 375, 187},
-                          {95, "8", "0", "0.99", 315, 312},
-                          {240, "16", "3", "0.01", 41, 0}};
+    const Case cases[] = {{120, "4", "0", "0.8", 500, 500, 400},
+                          {120, "16", "3", "0.8", 83, 84, 66},
+                          {120, "8", "1.5", "0.5", 375, 375, 187},
+                          {95, "8", "0", "0.99", 316, 316, 312},
+                          {240, "16", "3", "0.01", 42, 41, 0}};
     for (auto& c : cases)
     {
         sent.clear();
@@ -157,14 +158,16 @@ TEST_F(RepeaterTest, TheStepLengthFollowsTempoNoteValueAndModifier)
         set({{"Division", c.division}, {"DivisionMod", c.modifier}, {"NoteLength", c.length}});
         const int start = tick;
         press(60);
-        runUntil(start + 1 + 2 * c.step);
+        runUntil(start + 1 + c.firstStep + c.secondStep);
         release(60);
         runUntil(tick + 2000);
 
         const auto ons = ticksOf(noteOns(sent));
         ASSERT_EQ(ons.size(), 3u) << c.tempo << " bpm 1/" << c.division;
-        EXPECT_EQ(ons[1] - ons[0], c.step) << c.tempo << " bpm 1/" << c.division << " mod " << c.modifier;
-        EXPECT_EQ(ons[2] - ons[1], c.step);
+        EXPECT_EQ(ons[1] - ons[0], c.firstStep)
+            << c.tempo << " bpm 1/" << c.division << " mod " << c.modifier;
+        EXPECT_EQ(ons[2] - ons[1], c.secondStep)
+            << c.tempo << " bpm 1/" << c.division << " mod " << c.modifier;
         const auto offs = noteOffs(sent);
         EXPECT_EQ(offs[1].tick - ons[0], c.noteLength)
             << "a repetition's note-off; under a tick ends at once";
@@ -453,6 +456,30 @@ TEST_F(RepeaterTest, ChoicesAreExclusiveAndEachChangeIsAnnounced)
 
     press(60);
     runUntil(1100);
-    EXPECT_EQ(ticksOf(noteOns(sent)), (std::vector<int>{1, 375, 562, 749, 936}))
-        << "1/16 dotted (187 ticks), the second step silent";
+    EXPECT_EQ(ticksOf(noteOns(sent)), (std::vector<int>{1, 376, 564, 751, 939}))
+        << "1/16 dotted (187.5 ticks: 188 and 187 in turn), the second step silent";
+}
+
+TEST_F(RepeaterTest, LongChainsStayOnTheTempoGrid)
+{
+    for (int tempo : {140, 97})
+    {
+        create(tempo);
+        sent.clear();
+        press(60);
+        const double step = 60000.0 / tempo;
+        constexpr int steps = 1000;
+        runUntil(tick + (int)(steps * step) + 10);
+
+        const auto ons = noteOns(sent);
+        ASSERT_GE(ons.size(), (size_t)steps) << tempo << " bpm";
+        double worst = 0.0;
+        for (int k = 0; k < steps; ++k)
+            worst = std::max(worst, std::abs(ons[(size_t)k].tick - (ons[0].tick + k * step)));
+        EXPECT_LE(worst, 0.5) << tempo << " bpm: step k starts at the tick nearest k steps from the first";
+
+        release(60);
+        runUntil(tick + 2000);
+        EXPECT_EQ(queue.getNumWaiting(), 0);
+    }
 }
