@@ -23,7 +23,6 @@ struct SteppedEngine : StandaloneModels
         options.queue = &queue;
         options.voiceClock = EngineClock::steppedByCaller;
         options.libraryFileName = "libbmidilib2-absent.so";
-        options.includeSystemDevices = false;
         options.jackPorts = false;
         options.portOutput = [this](int, const juce::MidiMessage&) { ++written; };
         processor = std::make_unique<MidiProcessor>(models(), options);
@@ -70,7 +69,6 @@ struct BusEngine : StandaloneModels
         folder = mkdtemp(pattern);
         setenv("BMIDI_BUS_DIR", (folder / "bus").c_str(), 1);
         MidiProcessor::Options options;
-        options.includeSystemDevices = false;
         options.jackPorts = false;
         processor = std::make_unique<MidiProcessor>(models(), options);
         switches.setBypass(true);

@@ -27,11 +27,12 @@ juce::Rectangle<int> userArea()
 
 } // namespace
 
-MainComponent::MainComponent()
-    : matrix(liveInputState)
-    , keyboard(liveInputState, matrix.getPolyRangeSlider(), matrix.getMelButton(), matrix.getLowButton())
-    , processor(MidiProcessor::Models{matrix.getRoutingModel(), engineSettings, engineSwitches,
-                                      liveInputState, matrix.getPluginChains(), inputSelection})
+MainComponent::MainComponent(ApplicationState& s)
+    : state(s)
+    , controls(s.getControls())
+    , matrix(s.getArrangement())
+    , keyboard(s.getLiveInput(), s.getArrangement(), matrix.getPolyRangeSlider())
+    , menuBar(s.getControls())
     , screenArea(userArea())
 {
     setComponentID("MainComponent");
@@ -39,23 +40,17 @@ MainComponent::MainComponent()
     setWantsKeyboardFocus(true);
     addKeyListener(this);
 
-    menuBar.onPage = [this](int) { resized(); };
-    menuBar.onBypass = [this](bool on) { bypassSwitched(on); };
-    menuBar.onPower = [this](bool on) { powerSwitched(on); };
-    bypassOverlay.onClick = [this]
-    { menuBar.bypassButton.setToggleState(false, juce::sendNotificationSync); };
-    offOverlay.onClick = [this] { menuBar.powerButton.setToggleState(true, juce::sendNotificationSync); };
+    bypassOverlay.onClick = [this] { controls.setBypass(false); };
+    offOverlay.onClick = [this] { controls.setPower(true); };
 
-    // The keyboard colours its Low and Mel zones from the poly range, which presets and drags
-    // change without telling it.
-    matrix.onChange = [this] { keyboard.repaint(); };
     keyboard.onKeyPositions = [this](const juce::Array<juce::Point<int>>& points)
     {
         matrix.getPolyRangeSlider().setKeyPositions(points);
         matrix.getPolyRangeSlider().repaint();
     };
     // A musician clicking a key expects to hear it: on-screen keys play like the input does.
-    keyboard.onKeyMessage = [this](juce::MidiMessage& message) { processor.processInputMessage(message); };
+    keyboard.onKeyMessage = [this](juce::MidiMessage& message)
+    { state.getProcessor().processInputMessage(message); };
 
     // The Perform page and the Settings page come with their own parts of the program.
     menuBar.performButton.setEnabled(false);
@@ -77,21 +72,16 @@ MainComponent::MainComponent()
     pluginContainer.setAlwaysOnTop(true);
     matrix.setPluginEditorHost(&pluginContainer);
 
-    engineSwitches.setPower(menuBar.powerButton.getToggleState());
-    engineSwitches.setBypass(menuBar.bypassButton.getToggleState());
-
-    // The loopback input is switched on the settings page; until that page exists it can be
-    // switched on from the environment (automation, tests).
-    if (juce::SystemStats::getEnvironmentVariable("MARVOLANTO_LOOPBACK", {}) == "1")
-        processor.setLoopbackEnabled(true);
-
+    controls.addListener(this);
+    showOverlays();
     setSize(minimumWidth, minimumHeight);
-    menuBar.setPage(0);
+    controls.setPage(MainControls::orchestratePage);
 }
 
 MainComponent::~MainComponent()
 {
     stopTimer();
+    controls.removeListener(this);
     removeKeyListener(this);
     // The container goes before the matrix that shows its editors in it.
     matrix.closePluginEditor();
@@ -111,35 +101,36 @@ void MainComponent::setCoverMaskVisible(bool visible)
     resized();
 }
 
-void MainComponent::bypassSwitched(bool on)
+void MainComponent::showOverlays()
 {
-    engineSwitches.setBypass(on);
-    bypassOverlay.setVisible(on && !offOverlay.isVisible());
-    processor.resetEngine();
+    offOverlay.setVisible(!controls.isPowerOn());
+    bypassOverlay.setVisible(controls.isBypassOn() && !offOverlay.isVisible());
 }
 
-void MainComponent::powerSwitched(bool on)
+void MainComponent::bypassSwitched(bool)
 {
-    engineSwitches.setPower(on);
-    if (!on)
-        processor.resetEngine();
+    showOverlays();
+}
 
-    offOverlay.setVisible(!on);
-    if (offOverlay.isVisible())
-        bypassOverlay.setVisible(false);
-    else if (menuBar.bypassButton.getToggleState())
-        bypassOverlay.setVisible(true);
+void MainComponent::powerSwitched(bool)
+{
+    showOverlays();
+}
+
+void MainComponent::pageSelected(int)
+{
+    resized();
 }
 
 bool MainComponent::keyPressed(const juce::KeyPress& key, juce::Component*)
 {
-    const bool powerOn = menuBar.powerButton.getToggleState();
+    const bool powerOn = controls.isPowerOn();
     if (key == juce::KeyPress::escapeKey)
     {
         if (matrix.isPluginEditorOpen())
             matrix.closePluginEditor();
         else
-            menuBar.powerButton.setToggleState(!powerOn, juce::sendNotificationSync);
+            controls.setPower(!powerOn);
         return true;
     }
     if (!powerOn)
@@ -148,13 +139,12 @@ bool MainComponent::keyPressed(const juce::KeyPress& key, juce::Component*)
     const auto character = key.getTextCharacter();
     if (!key.getModifiers().isCommandDown() && character >= '1' && character <= '8')
     {
-        matrix.setNumVoices((int)(character - '0'));
+        state.getArrangement().setNumVoices((int)(character - '0'));
         return true;
     }
     if (!key.getModifiers().isCommandDown() && juce::CharacterFunctions::toUpperCase(character) == 'B')
     {
-        menuBar.bypassButton.setToggleState(!menuBar.bypassButton.getToggleState(),
-                                            juce::sendNotificationSync);
+        controls.setBypass(!controls.isBypassOn());
         return true;
     }
     return false;
@@ -209,7 +199,7 @@ void MainComponent::resized()
     menuBar.setBounds(0, 0, w, b);
 
     int contentTop = b;
-    if (menuBar.orchestrateButton.getToggleState())
+    if (controls.getPage() == MainControls::orchestratePage)
     {
         presetBarArea = {0, b + 1, w, b};
         contentTop = b + juce::jmin(h - b, b);

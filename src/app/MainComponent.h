@@ -5,29 +5,26 @@
 #include "app/MenuBar.h"
 #include "app/OffOverlay.h"
 #include "app/PluginContainer.h"
-#include "engine/EngineSettings.h"
-#include "engine/EngineSwitches.h"
-#include "engine/InputSelection.h"
-#include "engine/LiveInputState.h"
-#include "engine/MidiProcessor.h"
 #include "matrix/SplitraMatrix.h"
+#include "model/ApplicationState.h"
 #include "perform/KeshKeyboardComponent.h"
 
-/** The main window's content: owns everything that lives for the whole run (the matrix, the
-    keyboard, the engine, the menu bar, the overlays), wires them together, lays them out from
-    the display's size and the zoom, and carries the keyboard shortcuts and the power and bypass
-    switches. */
-class MainComponent : public juce::Component, private juce::Timer, private juce::KeyListener
+/** The main window's content: the views of the application's state (the matrix, the keyboard,
+    the menu bar, the overlays), laid out from the display's size and the zoom, and the keyboard
+    shortcuts. The state itself lives outside the window and outlives it. */
+class MainComponent : public juce::Component,
+                      private juce::Timer,
+                      private juce::KeyListener,
+                      private MainControls::Listener
 {
 public:
-    MainComponent();
+    explicit MainComponent(ApplicationState& state);
     ~MainComponent() override;
 
     /** The quit question covers the window with this while it asks. */
     void setCoverMaskVisible(bool visible);
 
     SplitraMatrix& getMatrix() { return matrix; }
-    MidiProcessor& getProcessor() { return processor; }
     MenuBar& getMenuBar() { return menuBar; }
 
     /** The "Zoom" value (0.5 to 2.5) the layout follows. */
@@ -44,19 +41,15 @@ public:
 private:
     void timerCallback() override;
     bool keyPressed(const juce::KeyPress& key, juce::Component* origin) override;
-    void powerSwitched(bool on);
-    void bypassSwitched(bool on);
+    void powerSwitched(bool on) override;
+    void bypassSwitched(bool on) override;
+    void pageSelected(int page) override;
+    void showOverlays();
 
-    // The live input state comes first: the matrix keeps a reference to it from its construction.
-    LiveInputState liveInputState;
+    ApplicationState& state;
+    MainControls& controls;
     SplitraMatrix matrix;
     KeshKeyboardComponent keyboard;
-    // Until the settings page, the input selector and their pages exist, their values live here
-    // at their defaults; the engine reads them through these models either way.
-    EngineSettings engineSettings;
-    EngineSwitches engineSwitches;
-    InputSelection inputSelection;
-    MidiProcessor processor;
     MenuBar menuBar;
     bool limitsApplied = false;
     juce::Rectangle<int> presetBarArea;

@@ -10,14 +10,14 @@ namespace
 constexpr juce::uint32 dialogBackground = 0xff13161a;
 }
 
-MarvolantoApplication::MainWindow::MainWindow(const juce::String& name)
+MarvolantoApplication::MainWindow::MainWindow(const juce::String& name, ApplicationState& state)
     : juce::DocumentWindow(name,
                            juce::Desktop::getInstance().getDefaultLookAndFeel().findColour(
                                juce::ResizableWindow::backgroundColourId),
                            juce::DocumentWindow::allButtons)
 {
     setUsingNativeTitleBar(true);
-    setContentOwned(new MainComponent(), true);
+    setContentOwned(new MainComponent(state), true);
     setResizable(true, true);
     centreWithSize(getWidth(), getHeight());
     setVisible(true);
@@ -48,7 +48,13 @@ void MarvolantoApplication::initialise(const juce::String&)
     lookAndFeel = std::make_unique<MarvolantoLookAndFeel>();
     juce::LookAndFeel::setDefaultLookAndFeel(lookAndFeel.get());
 
-    mainWindow = std::make_unique<MainWindow>(getApplicationName());
+    state = std::make_unique<ApplicationState>();
+    // The loopback input is switched on the settings page; until that page exists it can be
+    // switched on from the environment (automation, tests).
+    if (juce::SystemStats::getEnvironmentVariable("MARVOLANTO_LOOPBACK", {}) == "1")
+        state->getProcessor().setLoopbackEnabled(true);
+
+    mainWindow = std::make_unique<MainWindow>(getApplicationName(), *state);
     terminationSignals = std::make_unique<TerminationSignals>(
         [this]
         {
@@ -61,6 +67,7 @@ void MarvolantoApplication::shutdown()
 {
     terminationSignals.reset();
     mainWindow.reset();
+    state.reset();
     juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
     lookAndFeel.reset();
 }

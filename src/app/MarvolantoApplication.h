@@ -2,8 +2,10 @@
 
 #include "app/MainComponent.h"
 #include "app/TerminationSignals.h"
+#include "model/ApplicationState.h"
 
-/** The program: one main window, a confirmation before quitting, and an orderly way down. */
+/** The program: its state, made before the one main window and destroyed after it, a
+    confirmation before quitting, and an orderly way down. */
 class MarvolantoApplication : public juce::JUCEApplication
 {
 public:
@@ -24,7 +26,7 @@ public:
     class MainWindow : public juce::DocumentWindow
     {
     public:
-        explicit MainWindow(const juce::String& name);
+        MainWindow(const juce::String& name, ApplicationState& state);
         void closeButtonPressed() override;
 
         MainComponent& getMainComponent();
@@ -37,6 +39,7 @@ private:
     bool quitConfirmed = false;
     bool asking = false;
     std::unique_ptr<juce::LookAndFeel> lookAndFeel;
+    std::unique_ptr<ApplicationState> state;
     std::unique_ptr<MainWindow> mainWindow;
     std::unique_ptr<TerminationSignals> terminationSignals;
 };

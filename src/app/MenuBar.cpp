@@ -23,7 +23,8 @@ juce::Rectangle<int> snap(float x, float y, float width, float height)
 }
 } // namespace
 
-MenuBar::MenuBar()
+MenuBar::MenuBar(MainControls& c)
+    : controls(c)
 {
     setName("MenuBar");
     const std::pair<juce::ToggleButton*, juce::LookAndFeel*> buttons[] = {
@@ -42,16 +43,8 @@ MenuBar::MenuBar()
 
     for (auto* button : {&powerButton, &bypassButton, &settingsButton})
         button->setClickingTogglesState(true);
-    powerButton.onClick = [this]
-    {
-        if (onPower)
-            onPower(powerButton.getToggleState());
-    };
-    bypassButton.onClick = [this]
-    {
-        if (onBypass)
-            onBypass(bypassButton.getToggleState());
-    };
+    powerButton.onClick = [this] { controls.setPower(powerButton.getToggleState()); };
+    bypassButton.onClick = [this] { controls.setBypass(bypassButton.getToggleState()); };
     settingsButton.onClick = [this]
     {
         if (onSettings)
@@ -62,25 +55,33 @@ MenuBar::MenuBar()
     orchestrateButton.onClick = [this] { setPage(orchestratePage); };
     performButton.onClick = [this] { setPage(performPage); };
 
-    powerButton.setToggleState(true, juce::dontSendNotification);
+    powerButton.setToggleState(controls.isPowerOn(), juce::dontSendNotification);
+    bypassButton.setToggleState(controls.isBypassOn(), juce::dontSendNotification);
+    pageSelected(controls.getPage());
+    controls.addListener(this);
 }
 
 MenuBar::~MenuBar()
 {
+    controls.removeListener(this);
     for (auto* button : {&powerButton, &bypassButton, &orchestrateButton, &performButton, &settingsButton})
         button->setLookAndFeel(nullptr);
 }
 
-void MenuBar::setPage(int page)
+void MenuBar::powerSwitched(bool on)
 {
-    // Anything else would leave the page buttons and the pages out of step.
-    if (page != orchestratePage && page != performPage)
-        return;
+    powerButton.setToggleState(on, juce::dontSendNotification);
+}
 
+void MenuBar::bypassSwitched(bool on)
+{
+    bypassButton.setToggleState(on, juce::dontSendNotification);
+}
+
+void MenuBar::pageSelected(int page)
+{
     orchestrateButton.setToggleState(page == orchestratePage, juce::dontSendNotification);
     performButton.setToggleState(page == performPage, juce::dontSendNotification);
-    if (onPage)
-        onPage(page);
 }
 
 void MenuBar::paint(juce::Graphics& g)

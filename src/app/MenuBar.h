@@ -5,15 +5,16 @@
 #include "lookandfeel/PerformButtonLAF.h"
 #include "lookandfeel/PowerButtonLAF.h"
 #include "lookandfeel/SettingsButtonLAF.h"
+#include "model/MainControls.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
 
 /** The strip along the top of the main window: power, bypass, the two page buttons and the
-    settings switch. It reports clicks through its on… functions and keeps the page buttons
-    showing which page is up. */
-class MenuBar : public juce::Component
+    settings switch. A view of the main controls: its buttons show power, bypass and the page,
+    and clicking them changes the controls. The settings switch is reported through onSettings. */
+class MenuBar : public juce::Component, private MainControls::Listener
 {
     // Declared before the buttons so that every look outlives the button using it.
     PowerButtonLAF powerLook;
@@ -23,20 +24,16 @@ class MenuBar : public juce::Component
     SettingsButtonLAF settingsLook;
 
 public:
-    static constexpr int orchestratePage = 0;
-    static constexpr int performPage = 1;
+    static constexpr int orchestratePage = MainControls::orchestratePage;
+    static constexpr int performPage = MainControls::performPage;
 
-    MenuBar();
+    explicit MenuBar(MainControls& controls);
     ~MenuBar() override;
 
-    /** Shows page 0 (Orchestrate) or 1 (Perform) on the page buttons, without button
-        notifications, then calls onPage. Other pages are ignored. */
-    void setPage(int page);
+    /** Selects page 0 (Orchestrate) or 1 (Perform) in the controls; other pages are ignored. */
+    void setPage(int page) { controls.setPage(page); }
 
-    std::function<void(bool)> onPower;
-    std::function<void(bool)> onBypass;
     std::function<void(bool)> onSettings;
-    std::function<void(int)> onPage;
 
     juce::ToggleButton powerButton{"Power"};
     juce::ToggleButton bypassButton{"Bypass"};
@@ -48,5 +45,11 @@ public:
     void resized() override;
 
 private:
+    void powerSwitched(bool on) override;
+    void bypassSwitched(bool on) override;
+    void pageSelected(int page) override;
+
+    MainControls& controls;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MenuBar)
 };

@@ -1,16 +1,39 @@
 #pragma once
 
+#include "engine/RealTimeListenerList.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <atomic>
-#include <functional>
 
 /** What the hands are doing right now, written by the MIDI processor for every input message
     (on the input threads) and read by the on-screen keyboard and the quick-load slots. */
-struct LiveInputState
+class LiveInputState
 {
-    /** Every note message as received; set once by the owner before input starts. */
-    std::function<void(const juce::MidiMessage&)> onNote;
+public:
+    /** Receives every note message as the input delivers it, on the input's thread. */
+    struct NoteListener
+    {
+        virtual ~NoteListener() = default;
+        virtual void liveNoteReceived(const juce::MidiMessage& message) = 0;
+    };
+
+    static constexpr int maxNoteListeners = 8;
+
+    /** Any thread but an input thread, also while inputs play; false when the list is full. */
+    bool addNoteListener(NoteListener* listener) { return noteListeners.add(listener); }
+    /** Once this returns no input thread is inside the listener, and none will call it again. */
+    void removeNoteListener(NoteListener* listener) { noteListeners.remove(listener); }
+
+    /** Called by the processor on the input threads; waits on nothing. */
+    void noteReceived(const juce::MidiMessage& message)
+    {
+        noteListeners.call([&message](NoteListener& l) { l.liveNoteReceived(message); });
+    }
+
     std::atomic<int> heldNotes{0};
     std::atomic<int> sustainValue{0};
+
+private:
+    RealTimeListenerList<NoteListener, maxNoteListeners> noteListeners;
 };

@@ -1,17 +1,12 @@
 #include "engine/MidiProcessor.h"
 
 #include "engine/EnginePass.h"
-#include "engine/MidiPacket.h"
 #include "engine/MidiRules.h"
-#include "engine/RealTimeThread.h"
 
 namespace
 {
-// The message thread looks for the engine's requests this often, and scans the inputs every
-// inputScanTimerCallbacks looks (once a second).
+// The message thread looks for the engine's requests this often.
 constexpr int requestIntervalMs = 20;
-constexpr int inputScanTimerCallbacks = 50;
-
 // What this processor queues is a port (0 to 31) or work that must wait its turn behind every
 // message queued before it, together with the number of silencings queued before it.
 constexpr int silenceSlot = MidiProcessor::numPorts;
@@ -24,15 +19,10 @@ int packTarget(int slot, int generation)
     return slot + slotsPerGeneration * (generation & generationMask);
 }
 
-// Input numbers (see InputKeys): the loopback port's and JACK's "Loopback"; a bus input's or
-// JACK source's is taken from its name, a device's from its address.
+// The input numbers (see InputKeys) of the loopback port and of JACK's "Loopback"; the input
+// manager numbers the others.
 constexpr juce::uint64 loopbackInput = 1;
 constexpr juce::uint64 jackLoopbackInput = 2;
-
-juce::uint64 inputNumber(const juce::String& inputName)
-{
-    return (juce::uint64)inputName.hashCode64() | ((juce::uint64)1 << 63);
-}
 
 DelayedMidiMessageTimer& queueFrom(const MidiProcessor::Options& options)
 {
@@ -58,7 +48,6 @@ MidiProcessor::MidiProcessor(Models models, Options o)
     , switches(models.switches)
     , liveInput(models.liveInput)
     , chains(models.chains)
-    , inputs(models.inputs)
     , delayedSender(queueFrom(o))
     , options(std::move(o))
     , portBank(options.libraryFileName)
@@ -91,7 +80,6 @@ MidiProcessor::MidiProcessor(Models models, Options o)
     delayedSender.registerCallback(callbackId, [this](const juce::MidiMessage& message, int& target)
                                    { deliver(target, message); });
 
-    matrix.onVoicesChanged = [this](int numVoices) { setAllocatorMode(numVoices != 1 ? 1 : 0); };
     chains.onPluginSend = [this](const juce::MidiMessage& message, int row) { sendFromRow(message, row); };
     auto toRow = [this](const juce::MidiMessage& message, int row) { sendToRow(message, row); };
     monoSplitter.output = toRow;
@@ -106,9 +94,8 @@ MidiProcessor::~MidiProcessor()
 {
     stopTimer();
 
-    // Nothing may arrive from the inputs or the loopback port while the allocators go away.
-    for (auto* input : openInputs)
-        input->stop();
+    // Nothing may arrive from the loopback port while the allocators go away (the input manager,
+    // made after the processor, has closed the other inputs already).
     portBank.disconnectLoopback();
     if (jack != nullptr)
         jack->stopInputDelivery();
@@ -117,7 +104,6 @@ MidiProcessor::~MidiProcessor()
     delayedSender.removeCallback(callbackId);
     // Nothing posts to the outbox any more; a pass that posted may still be writing from it.
     outbox.waitForDrains();
-    matrix.onVoicesChanged = nullptr;
     {
         // Plug-ins send their own messages from the queue's callbacks, under its lock.
         const juce::ScopedLock sl(delayedSender.getLock());
@@ -125,19 +111,9 @@ MidiProcessor::~MidiProcessor()
     }
 }
 
-void MidiProcessor::handleIncomingMidiMessage(juce::MidiInput* device, const juce::MidiMessage& message)
-{
-    RealTimeThread::requestOnce("MIDI input");
-    MidiPacket::forEachMessage(message.getRawData(), message.getRawDataSize(),
-                               [this, device](const juce::MidiMessage& m)
-                               { processInputMessage(m, (juce::uint64)(juce::pointer_sized_uint)device); });
-}
-
 void MidiProcessor::timerCallback()
 {
     handlePendingRequests();
-    if (++timerCallbacks % inputScanTimerCallbacks == 0)
-        refreshInputList();
 }
 
 void MidiProcessor::handlePendingRequests()
@@ -201,8 +177,7 @@ MidiProcessor::Way MidiProcessor::process(const juce::MidiMessage& message, Way 
 
     if (isNote)
     {
-        if (liveInput.onNote)
-            liveInput.onNote(message);
+        liveInput.noteReceived(message);
         liveInput.heldNotes.fetch_add(heldChange);
     }
     else if (MidiRules::isController(message, MidiRules::sustainController))
@@ -414,85 +389,4 @@ void MidiProcessor::applyPendingQuickLoad()
     resetEngine();
     if (onQuickLoadApplied)
         onQuickLoadApplied();
-}
-
-juce::StringArray MidiProcessor::getOpenInputNames() const
-{
-    juce::StringArray names;
-    for (auto* input : openInputs)
-        names.add(input->getName());
-    return names;
-}
-
-void MidiProcessor::updateInputs()
-{
-    const auto available = MidiInputSource::listAvailable(
-        options.includeSystemDevices, BmidiLibrary::get(options.libraryFileName), jack.get());
-
-    for (int r = 0; r < (int)inputs.rows.size(); ++r)
-    {
-        const auto name = inputs.rows[(size_t)r].name;
-
-        if (!inputs.rows[(size_t)r].on)
-        {
-            for (int i = openInputs.size(); --i >= 0;)
-            {
-                if (openInputs[i]->getName() == name)
-                {
-                    openInputs[i]->stop();
-                    openInputs.remove(i);
-                }
-            }
-            continue;
-        }
-
-        if (getOpenInputNames().contains(name))
-            continue;
-
-        std::unique_ptr<MidiInputSource> opened;
-        for (auto& candidate : available)
-        {
-            if (candidate.name == name)
-            {
-                opened = MidiInputSource::open(
-                    candidate, *this, BmidiLibrary::get(options.libraryFileName),
-                    [this, input = inputNumber(name)](const juce::MidiMessage& m)
-                    { processInputMessage(m, input); },
-                    jack.get());
-                break;
-            }
-        }
-
-        if (opened != nullptr)
-        {
-            openInputs.add(opened.release());
-            continue;
-        }
-
-        if (onInputOpenFailed)
-            onInputOpenFailed();
-        inputs.rows[(size_t)r].on = false;
-        if (inputs.onRowSwitchedOff)
-            inputs.onRowSwitchedOff(r);
-    }
-}
-
-void MidiProcessor::refreshInputList()
-{
-    juce::StringArray names;
-    for (auto& input : MidiInputSource::listAvailable(options.includeSystemDevices,
-                                                      BmidiLibrary::get(options.libraryFileName), jack.get()))
-        names.add(input.name);
-
-    for (int i = names.size(); --i >= 0;)
-        if (names[i].contains(OutputPortBank::ownerName))
-            names.remove(i);
-    names.sort(false);
-
-    if (names == knownInputNames)
-        return;
-
-    knownInputNames = names;
-    if (onInputDevicesChanged)
-        onInputDevicesChanged();
 }

@@ -4,10 +4,8 @@
 #include "engine/EngineSettings.h"
 #include "engine/EngineSwitches.h"
 #include "engine/InputKeys.h"
-#include "engine/InputSelection.h"
 #include "engine/JackClient.h"
 #include "engine/LiveInputState.h"
-#include "engine/MidiInputSource.h"
 #include "engine/MonoSplitter.h"
 #include "engine/OutputPortBank.h"
 #include "engine/PluginChains.h"
@@ -17,15 +15,15 @@
 #include "engine/RowPortMemory.h"
 #include "engine/SoundingNotes.h"
 
-#include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_events/juce_events.h>
 
 #include <array>
 #include <atomic>
 
-/** The engine's centre: receives every message from the open inputs and the loopback port,
-    keeps the live input state, applies power and bypass, hands notes to the allocator of the
-    current mode, runs each row's plug-ins and queues every outgoing message for its port.
+/** The engine's centre: receives every message from the open inputs (which the input manager
+    opens) and the loopback port, keeps the live input state, applies power and bypass, hands
+    notes to the allocator of the current mode, runs each row's plug-ins and queues every
+    outgoing message for its port.
 
     Every note-off goes to the port, channel and note its note-on went to, whatever the routing
     is now: the allocators remember the rows of each sounding note, the processor the port each
@@ -38,10 +36,10 @@
     The counters are atomics; what sounds on the ports is recorded under the delay queue's lock,
     as it is posted; the row memory is lock-free; the allocators guard their own state. Locks are
     always taken in the order allocator → sender → delay queue → row chain. */
-class MidiProcessor : private juce::MidiInputCallback, private juce::Timer
+class MidiProcessor : private juce::Timer
 {
 public:
-    /** The models the engine reads, owned by the user interface side. */
+    /** The models the engine reads, owned by the application's state. */
     struct Models
     {
         RoutingModel& matrix;
@@ -49,7 +47,6 @@ public:
         EngineSwitches& switches;
         LiveInputState& liveInput;
         PluginChains& chains;
-        InputSelection& inputs;
     };
 
     struct Options
@@ -59,8 +56,6 @@ public:
         /** Whether the voice timer runs on its own thread or is stepped by the caller. */
         EngineClock voiceClock = EngineClock::ownThread;
         std::string libraryFileName = BmidiLibrary::defaultFileName;
-        /** The system's MIDI devices are offered besides the bus's ports. */
-        bool includeSystemDevices = true;
         /** Where port writes go instead of the port bank: tests and benchmarks observe the
             engine's output here without the bus. */
         std::function<void(int port, const juce::MidiMessage&)> portOutput;
@@ -75,9 +70,6 @@ public:
     explicit MidiProcessor(Models models);
     MidiProcessor(Models models, Options options);
     ~MidiProcessor() override;
-
-    std::function<void()> onInputDevicesChanged;
-    std::function<void()> onInputOpenFailed;
 
     /** Quick-load hooks, all called on the message thread. Controller 31 asks for a slot by
         number; once the input is silent the waiting slot (if any) is loaded and reported as
@@ -105,17 +97,12 @@ public:
     void allNotesOff();
     void applyPendingQuickLoad();
 
-    void updateInputs();
-    void refreshInputList();
-
     /** Runs on the message thread what the engine's threads asked for (a quick-load request, the
         check for a waiting quick-load once the input is silent). The processor's timer calls it
         every few milliseconds; a test may call it to step the message thread's side. */
     void handlePendingRequests();
     void setLoopbackEnabled(bool enabled);
 
-    const juce::StringArray& getKnownInputNames() const { return knownInputNames; }
-    juce::StringArray getOpenInputNames() const;
     int getHeldInputNotes() const { return heldInputNotes.load(); }
     int getSustainValue() const { return sustainValue.load(); }
     /** The notes sounding on a port (written and not yet ended), ascending. */
@@ -152,8 +139,6 @@ private:
         std::atomic<bool> asked{false};
     };
 
-    void handleIncomingMidiMessage(juce::MidiInput*, const juce::MidiMessage& message) override;
-    void handlePartialSysexMessage(juce::MidiInput*, const juce::uint8*, int, double) override {}
     void timerCallback() override;
     /** Which way a message goes on: as the power and bypass switches say, the way its note-on
         went (all ports, or the allocator), or nowhere. */
@@ -180,16 +165,12 @@ private:
     EngineSwitches& switches;
     LiveInputState& liveInput;
     PluginChains& chains;
-    InputSelection& inputs;
     DelayedMidiMessageTimer& delayedSender;
     const Options options;
 
     OutputPortBank portBank;
     std::unique_ptr<JackClient> jack;
     PortOutbox outbox;
-    int timerCallbacks = 0;
-    juce::StringArray knownInputNames;
-    juce::OwnedArray<MidiInputSource> openInputs;
     std::atomic<int> allocatorMode{0};
 
     std::atomic<int> heldInputNotes{0};

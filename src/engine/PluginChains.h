@@ -7,8 +7,8 @@
 #include <array>
 #include <functional>
 
-/** The plug-in slots of the 32 rows as the engine runs them. The slots (message thread) own
-    the plug-ins and install them here; the engine runs a row's chain on its own threads.
+/** The plug-in slots of the 32 rows as the engine runs them. The arrangement (message thread)
+    owns the plug-ins and installs them here; the engine runs a row's chain on its own threads.
 
     Each row has one short lock. Running the chain holds it, and so does replace(), so once
     replace() returns no engine thread is inside the replaced plug-in, and the caller can
@@ -31,6 +31,13 @@ public:
 
     /** A plug-in's own messages, sent straight to its row's port; set by the processor. */
     std::function<void(const juce::MidiMessage&, int row)> onPluginSend;
+
+    /** Hands a plug-in's own message to onPluginSend, when it is set. */
+    void sendFromPlugin(const juce::MidiMessage& message, int row) const
+    {
+        if (onPluginSend)
+            onPluginSend(message, row);
+    }
 
 private:
     struct Row

@@ -5,11 +5,11 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <functional>
+#include <utility>
 
 /** The routing state the engine reads for every message: voice count, routing bits, split
-    switches, poly range and the port of each row. The matrix's widgets write every change
-    through to it on the message thread; the engine's threads read it. Each value is a lock-free
+    switches, poly range and the port of each row. The arrangement writes every change through
+    to it on the message thread; the engine's threads read it. Each value is a lock-free
     atomic, so a query never blocks and never sees a torn value; a query running during a
     multi-value edit may see part of it, as it would see the widgets mid-edit. */
 class RoutingModel
@@ -44,9 +44,6 @@ public:
     void setUpperSplitActive(bool on) { upperSplit.store(on, std::memory_order_relaxed); }
     void setPolyRange(int start, int end);
     void setPort(int row, int portId);
-
-    /** Called by the matrix after every change of the voice count; set by the engine. */
-    std::function<void(int)> onVoicesChanged;
 
 private:
     static int bitForVoice(int voiceIndex) { return voiceIndex + 1; }

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "engine/InputSelection.h"
 #include "engine/MidiProcessor.h"
 
-/** One of each model the engine reads, owned together, for the engine without a window (the
-    engine host, tests and benchmarks), where no widget owns them. */
+/** One of each model the engine reads, owned together, for tests and benchmarks of the engine
+    alone (the program and the engine host own them through ApplicationState). */
 struct StandaloneModels
 {
     RoutingModel matrix;
@@ -13,5 +14,5 @@ struct StandaloneModels
     PluginChains chains;
     InputSelection inputs;
 
-    MidiProcessor::Models models() { return {matrix, settings, switches, liveInput, chains, inputs}; }
+    MidiProcessor::Models models() { return {matrix, settings, switches, liveInput, chains}; }
 };

@@ -29,8 +29,7 @@ void ConnectionOverlay::paint(juce::Graphics& g)
         {
             for (int voice = 0; voice < SplitraMatrix::numVoices; ++voice)
             {
-                if ((voice < numVoices) != activePass ||
-                    !matrix.getRow(row).getButton(voice).getToggleState())
+                if ((voice < numVoices) != activePass || !matrix.isRouted(row, voice))
                     continue;
 
                 const auto centre = getLocalPoint(&matrix.getRow(row).getButton(voice),

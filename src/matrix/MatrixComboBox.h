@@ -8,7 +8,7 @@
 
 /** An output row's port box: ports "1" to "32". Only a right-click opens the list (and closes it
     while it is open), so a stray click on the matrix never reroutes a row. Its colour tells what
-    feeds the row, from the matrix's state. */
+    feeds the row, from the arrangement as the matrix shows it. */
 template<typename Matrix, typename Column>
 class MatrixComboBox : public juce::ComboBox, public PortFeedSource
 {
@@ -24,24 +24,17 @@ public:
         setWantsKeyboardFocus(false);
     }
 
-    /** Selects a port (0: none) and hands it to the model at once, whatever the notification. */
-    void selectPort(int id, juce::NotificationType notification)
-    {
-        setSelectedId(id, notification);
-        if (onPortWritten)
-            onPortWritten(getSelectedId());
-    }
-
-    std::function<void(int)> onPortWritten;
+    /** The user chose a port from the list. */
+    std::function<void(int)> onPortChosen;
 
     PortFeed getPortFeed() const override
     {
         PortFeed feed = PortFeed::none;
         if (matrix.getRowsWithActiveVoices().contains(rowIndex))
             feed = PortFeed::activeVoice;
-        if (matrix.isLowerSplitActive() && matrix.getLowColumn().getButton(rowIndex).getToggleState())
+        if (matrix.isLowerSplitActive() && matrix.isRouted(rowIndex, Matrix::lowVoiceIndex))
             feed = PortFeed::low;
-        if (matrix.isUpperSplitActive() && matrix.getMelColumn().getButton(rowIndex).getToggleState())
+        if (matrix.isUpperSplitActive() && matrix.isRouted(rowIndex, Matrix::melVoiceIndex))
             feed = PortFeed::mel;
         return feed;
     }
@@ -83,8 +76,8 @@ public:
                                if (safeThis == nullptr)
                                    return;
                                safeThis->listShowing = false;
-                               if (result != 0)
-                                   safeThis->selectPort(result, juce::sendNotificationAsync);
+                               if (result != 0 && safeThis->onPortChosen)
+                                   safeThis->onPortChosen(result);
                            });
     }
 

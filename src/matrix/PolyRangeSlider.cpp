@@ -7,39 +7,15 @@ namespace
 constexpr float handleWidthPerHeight = 2.2f;
 }
 
-PolyRangeSlider::PolyRangeSlider(RoutingModel& m)
-    : model(m)
+PolyRangeSlider::PolyRangeSlider(Arrangement& a)
+    : arrangement(a)
 {
-    const auto [s, e] = model.getPolyRange();
-    start = s;
-    end = e;
-}
-
-void PolyRangeSlider::setPolyRange(int newStart, int newEnd)
-{
-    start = newStart;
-    end = newEnd;
-    model.setPolyRange(start, end);
-    resized();
-    repaint();
 }
 
 void PolyRangeSlider::setKeyPositions(const juce::Array<juce::Point<int>>& positions)
 {
     keyPositions = positions;
     resized();
-    repaint();
-}
-
-void PolyRangeSlider::setLowDisplay(bool on)
-{
-    lowDisplayed = on;
-    repaint();
-}
-
-void PolyRangeSlider::setMelDisplay(bool on)
-{
-    melDisplayed = on;
     repaint();
 }
 
@@ -57,12 +33,12 @@ juce::Rectangle<int> PolyRangeSlider::handleBoundsForNote(int note) const
 
 juce::Rectangle<int> PolyRangeSlider::getLowerHandleBounds() const
 {
-    return handleBoundsForNote(start);
+    return handleBoundsForNote(getStart());
 }
 
 juce::Rectangle<int> PolyRangeSlider::getUpperHandleBounds() const
 {
-    return handleBoundsForNote(end);
+    return handleBoundsForNote(getEnd());
 }
 
 int PolyRangeSlider::nearestNote(int x) const
@@ -105,6 +81,7 @@ void PolyRangeSlider::mouseDrag(const juce::MouseEvent& event)
     if (note < 0)
         return;
 
+    auto [start, end] = arrangement.getPolyRange();
     if (grabbed == Handle::lower)
     {
         start = note;
@@ -115,7 +92,7 @@ void PolyRangeSlider::mouseDrag(const juce::MouseEvent& event)
         end = note;
         start = juce::jmin(start, note);
     }
-    model.setPolyRange(start, end);
+    arrangement.setPolyRange(start, end);
     repaint();
 
     if (onRangeDragged)
@@ -149,6 +126,8 @@ void PolyRangeSlider::paint(juce::Graphics& g)
     const auto lower = getLowerHandleBounds().toFloat();
     const auto upper = getUpperHandleBounds().toFloat();
 
+    const bool lowDisplayed = isLowDisplayed();
+    const bool melDisplayed = isMelDisplayed();
     if (lowDisplayed && !lower.isEmpty())
     {
         g.setColour(palette.low());

@@ -1,37 +1,32 @@
 #pragma once
 
-#include "engine/RoutingModel.h"
+#include "model/Arrangement.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
 
-/** The poly range as two handles over the on-screen keyboard: the lower handle sits on the
-    start note, the upper one on the end note. A handle is drawn only while its split is on,
-    but can be grabbed either way; dragging moves it from key to key. */
+/** The arrangement's poly range as two handles over the on-screen keyboard: the lower handle sits
+    on the start note, the upper one on the end note. A handle is drawn only while its split is
+    on, but can be grabbed either way; dragging moves it from key to key. */
 class PolyRangeSlider : public juce::Component
 {
 public:
     /** Key k of the reported positions is this note plus k. */
     static constexpr int firstKeyNote = 21;
 
-    explicit PolyRangeSlider(RoutingModel& model);
+    explicit PolyRangeSlider(Arrangement& arrangement);
 
-    int getStart() const { return start; }
-    int getEnd() const { return end; }
-
-    /** Stores both notes, lays out and repaints; sends no notification. */
-    void setPolyRange(int newStart, int newEnd);
+    int getStart() const { return arrangement.getPolyRange().first; }
+    int getEnd() const { return arrangement.getPolyRange().second; }
 
     /** The centre of every key, in note order from note 21, as the keyboard lays them out. */
     void setKeyPositions(const juce::Array<juce::Point<int>>& positions);
     const juce::Array<juce::Point<int>>& getKeyPositions() const { return keyPositions; }
 
-    /** Mirror the "Low" and "Mel" buttons. */
-    void setLowDisplay(bool on);
-    void setMelDisplay(bool on);
-    bool isLowDisplayed() const { return lowDisplayed; }
-    bool isMelDisplayed() const { return melDisplayed; }
+    /** The Low and Mel splits, as the arrangement has them. */
+    bool isLowDisplayed() const { return arrangement.isLowerSplitActive(); }
+    bool isMelDisplayed() const { return arrangement.isUpperSplitActive(); }
 
     juce::Rectangle<int> getLowerHandleBounds() const;
     juce::Rectangle<int> getUpperHandleBounds() const;
@@ -40,7 +35,7 @@ public:
     std::function<void(int start, int end)> onRangeDragged;
     /** Called when a handle is let go. */
     std::function<void()> onDragReleased;
-    /** The matrix's change notification, while dragging and on release. */
+    /** The user changed the range: while dragging and on release. */
     std::function<void()> onChange;
 
     void mouseDown(const juce::MouseEvent& event) override;
@@ -60,12 +55,8 @@ private:
     juce::Rectangle<int> handleBoundsForNote(int note) const;
     int nearestNote(int x) const;
 
-    RoutingModel& model;
-    int start = 36;
-    int end = 84;
+    Arrangement& arrangement;
     juce::Array<juce::Point<int>> keyPositions;
-    bool lowDisplayed = false;
-    bool melDisplayed = false;
     Handle grabbed = Handle::none;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PolyRangeSlider)

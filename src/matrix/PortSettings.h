@@ -8,7 +8,7 @@ class PortSettings : public juce::Component
 public:
     static constexpr int numRows = 32;
 
-    PortSettings(SplitraMatrix& matrix, PluginChains& chains);
+    PortSettings(SplitraMatrix& matrix, Arrangement& arrangement);
 
     PortSettingsRow& getRow(int row) { return *rows[row]; }
     const PortSettingsRow& getRow(int row) const { return *rows[row]; }
@@ -24,14 +24,8 @@ public:
                 visit(*field);
     }
 
-    /** Shows a typed tempo in every Repeater, the one that reported it included. */
-    void setTempoOfAllRepeaters(int tempo);
-    /** The first Repeater's tempo, 120 without one (or with an empty tempo). */
-    int getTempoForNewRepeater();
-
-    /** Set by the matrix: open a slot's editor, and a user edit of a plug-in. */
+    /** Set by the matrix: open a slot's editor. */
     std::function<void(PluginField&)> onEdit;
-    std::function<void()> onParamsChanged;
     int getRowHeight() const { return rowHeight; }
 
     void mouseUp(const juce::MouseEvent& event) override;

@@ -15,38 +15,27 @@ constexpr float nameHeight = 0.7f;       // of the slot height
 constexpr float nameTextHeight = 0.73f;  // of the name's height
 } // namespace
 
-PortSettingsRow::PortSettingsRow(SplitraMatrix& matrix, PluginChains& chains, int row)
+PortSettingsRow::PortSettingsRow(SplitraMatrix& matrix, Arrangement& a, int row)
     : rowIndex(row)
     , portBox(matrix, row)
+    , arrangement(a)
     , portLook(std::make_unique<MatrixComboBoxLAF>())
 {
     for (int slot = 0; slot < numSlots; ++slot)
     {
-        auto* field = pluginSlots.add(new PluginField(chains, row, slot));
+        auto* field = pluginSlots.add(new PluginField(arrangement, row, slot));
         field->onEdit = [this](PluginField& f)
         {
             if (onEdit)
                 onEdit(f);
         };
-        field->onSend = [this](juce::MidiMessage& message, int target)
-        {
-            if (onSend)
-                onSend(message, target);
-        };
-        field->onTempoChanged = [this](int tempo)
-        {
-            if (onTempoChanged)
-                onTempoChanged(tempo);
-        };
-        field->getTempoForNewRepeater = [this]
-        { return getTempoForNewRepeater ? getTempoForNewRepeater() : 120; };
-        field->onParamsChanged = [this]
-        {
-            if (onParamsChanged)
-                onParamsChanged();
-        };
         addAndMakeVisible(field);
     }
+
+    portBox.onPortChosen = [this](int port) { arrangement.setPort(rowIndex, port); };
+    nameLabel.onTextChange = [this] { arrangement.setName(rowIndex, nameLabel.getText()); };
+    showPort();
+    showName();
 
     portBox.setLookAndFeel(portLook.get());
     addAndMakeVisible(portBox);
@@ -63,6 +52,17 @@ PortSettingsRow::PortSettingsRow(SplitraMatrix& matrix, PluginChains& chains, in
 PortSettingsRow::~PortSettingsRow()
 {
     portBox.setLookAndFeel(nullptr);
+}
+
+void PortSettingsRow::showPort()
+{
+    portBox.setSelectedId(arrangement.getPort(rowIndex), juce::dontSendNotification);
+    portBox.repaint();
+}
+
+void PortSettingsRow::showName()
+{
+    nameLabel.setText(arrangement.getName(rowIndex), juce::dontSendNotification);
 }
 
 juce::Rectangle<int> PortSettingsRow::getSlotBounds(int slot) const

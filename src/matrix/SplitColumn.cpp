@@ -1,6 +1,5 @@
 #include "matrix/SplitColumn.h"
 
-#include "engine/RoutingModel.h"
 #include "matrix/SplitraMatrix.h"
 
 SplitColumn::SplitColumn(int column, juce::ToggleButton& button, SplitraMatrix& m)
@@ -9,7 +8,7 @@ SplitColumn::SplitColumn(int column, juce::ToggleButton& button, SplitraMatrix& 
     , matrix(m)
     , overlay(*this)
 {
-    const int voiceIndex = column == 0 ? RoutingModel::lowVoiceIndex : RoutingModel::melVoiceIndex;
+    const int voiceIndex = column == 0 ? SplitraMatrix::lowVoiceIndex : SplitraMatrix::melVoiceIndex;
     for (int r = 0; r < numRows; ++r)
     {
         auto* b = buttons.add(new SplitraButton(voiceIndex, r));
@@ -42,11 +41,7 @@ SplitColumn::SplitColumn(int column, juce::ToggleButton& button, SplitraMatrix& 
 
 RowList SplitColumn::getActiveRows() const
 {
-    RowList rows;
-    for (int r = 0; r < numRows; ++r)
-        if (buttons[r]->getToggleState())
-            rows.add(r);
-    return rows;
+    return matrix.getArrangement().getActiveRows(columnIndex);
 }
 
 void SplitColumn::mouseWheelMove(const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel)

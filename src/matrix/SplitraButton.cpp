@@ -38,37 +38,24 @@ void SplitraButton::mouseUp(const juce::MouseEvent& event)
     const bool keepsState = dragged && std::abs(event.position.y - pressPosition.y) >= getCircleRadius();
     dragged = false;
 
-    const bool state = getToggleState();
-    setToggleState(!state, juce::sendNotificationSync);
     if (keepsState)
     {
-        setToggleState(state, juce::sendNotificationSync);
         if (onDragReleased)
             onDragReleased();
     }
-    else if (onClickReleased)
+    else
     {
-        onClickReleased();
+        if (onClicked)
+            onClicked(*this);
+        if (onClickReleased)
+            onClickReleased();
     }
 
     setState(isMouseOver() ? buttonOver : buttonNormal);
 }
 
-void SplitraButton::clicked()
-{
-    if (onClicked)
-        onClicked(*this);
-}
-
 void SplitraButton::buttonStateChanged()
 {
-    const bool state = getToggleState();
-    if (state != written)
-    {
-        written = state;
-        if (onRoutingWritten)
-            onRoutingWritten(state);
-    }
     repaint();
 }
 

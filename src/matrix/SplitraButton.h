@@ -4,10 +4,10 @@
 
 #include <functional>
 
-/** One routing point of the matrix: voice (or split column) to row. Its toggle state is the
-    routing bit. A press that is dragged far up or down and released leaves the state as it was
-    (the release toggles it and toggles it back), so that sweeping over the matrix with a
-    pressed mouse changes nothing. */
+/** One routing point of the matrix: voice (or split column) to row. Its toggle state shows the
+    routing bit; a click asks for it to change (onClicked), and the owner sets the state the
+    arrangement then holds. A press that is dragged far up or down and released leaves the state
+    as it was, so that sweeping over the matrix with a pressed mouse changes nothing. */
 class SplitraButton : public juce::ToggleButton
 {
 public:
@@ -20,8 +20,6 @@ public:
     std::function<void(int distance)> onDragged;
     std::function<void()> onDragReleased;
     std::function<void()> onClickReleased;
-    /** Receives every change of the routing bit. */
-    std::function<void(bool)> onRoutingWritten;
 
     /** The circle's radius: a release this far above or below the press keeps the state. */
     float getCircleRadius() const { return 0.3f * (float)getHeight(); }
@@ -34,14 +32,12 @@ public:
     void resized() override;
 
 protected:
-    void clicked() override;
     void buttonStateChanged() override;
 
 private:
     juce::Path circle;
     juce::Point<float> pressPosition;
     bool dragged = false;
-    bool written = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SplitraButton)
 };

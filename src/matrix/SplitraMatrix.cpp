@@ -3,6 +3,7 @@
 #include "lookandfeel/MatrixSliderLAF.h"
 #include "lookandfeel/OstrelColour.h"
 #include "lookandfeel/TextButtonLAF.h"
+#include "plugins/Repeater.h"
 
 namespace
 {
@@ -27,13 +28,13 @@ int usableScreenHeight()
 }
 } // namespace
 
-SplitraMatrix::SplitraMatrix(LiveInputState& live)
-    : liveInputState(live)
-    , polyRangeSlider(routing)
+SplitraMatrix::SplitraMatrix(Arrangement& a)
+    : arrangement(a)
+    , polyRangeSlider(a)
     , connectionOverlay(*this)
-    , lowColumn(0, lowButton, *this)
-    , melColumn(1, melButton, *this)
-    , portSettings(*this, pluginChains)
+    , lowColumn(Arrangement::lowColumn, lowButton, *this)
+    , melColumn(Arrangement::melColumn, melButton, *this)
+    , portSettings(*this, a)
     , splitButtonLook(std::make_unique<TextButtonLAF>())
     , scrollLook(std::make_unique<MatrixSliderLAF>())
     , screenHeight(usableScreenHeight())
@@ -48,22 +49,8 @@ SplitraMatrix::SplitraMatrix(LiveInputState& live)
         for (int r = 0; r < numRows; ++r)
             wireButton(column->getButton(r));
 
-    for (int r = 0; r < numRows; ++r)
-    {
-        auto& settingsRow = portSettings.getRow(r);
-        settingsRow.portBox.onPortWritten = [this, r](int port) { routing.setPort(r, port); };
-        settingsRow.setPort(r + 1, juce::dontSendNotification);
-        settingsRow.setName("Name");
-    }
-
-    voicesSelector.onVoicesSelected = [this](int n) { setNumVoices(n); };
-
+    voicesSelector.onVoicesSelected = [this](int n) { arrangement.setNumVoices(n); };
     portSettings.onEdit = [this](PluginField& field) { openPluginEditor(field); };
-    portSettings.onParamsChanged = [this]
-    {
-        if (onChange)
-            onChange();
-    };
 
     for (auto* button : {&lowButton, &melButton})
     {
@@ -71,20 +58,14 @@ SplitraMatrix::SplitraMatrix(LiveInputState& live)
         button->setWantsKeyboardFocus(false);
         button->setLookAndFeel(splitButtonLook.get());
     }
-    lowButton.onToggleStateWritten = [this](bool on) { routing.setLowerSplitActive(on); };
-    melButton.onToggleStateWritten = [this](bool on) { routing.setUpperSplitActive(on); };
-    lowButton.onClick = [this] { splitSwitched(lowColumn); };
-    melButton.onClick = [this] { splitSwitched(melColumn); };
+    lowButton.onClick = [this] { arrangement.setLowerSplitActive(lowButton.getToggleState()); };
+    melButton.onClick = [this] { arrangement.setUpperSplitActive(melButton.getToggleState()); };
 
     scrollSlider.setRange(0.0, 1.0);
     scrollSlider.setLookAndFeel(scrollLook.get());
     scrollSlider.onValueChange = [this] { resized(); };
 
-    polyRangeSlider.onChange = [this]
-    {
-        if (onChange)
-            onChange();
-    };
+    polyRangeSlider.onChange = [this] { arrangement.announceChange(); };
 
     // Stacking, bottom to top: the rows and what lies on them, the mask that hides rows
     // scrolled into the band, then the band's controls.
@@ -103,11 +84,24 @@ SplitraMatrix::SplitraMatrix(LiveInputState& live)
     addAndMakeVisible(polyRangeSlider);
     addAndMakeVisible(scrollSlider);
 
-    routing.setNumVoices(voicesSelector.getNumVoices());
+    // Show the arrangement as it is, then follow it.
+    voicesSelector.showNumVoices(arrangement.getNumVoices());
+    for (int r = 0; r < numRows; ++r)
+        for (int v = lowVoiceIndex; v <= melVoiceIndex; ++v)
+            getButton(r, v).setToggleState(arrangement.isRouted(r, v), juce::dontSendNotification);
+    for (auto* column : {&lowColumn, &melColumn})
+    {
+        const bool on =
+            column == &lowColumn ? arrangement.isLowerSplitActive() : arrangement.isUpperSplitActive();
+        column->getSplitButton().setToggleState(on, juce::dontSendNotification);
+        column->setActive(on);
+    }
+    arrangement.addListener(this);
 }
 
 SplitraMatrix::~SplitraMatrix()
 {
+    arrangement.removeListener(this);
     closePluginEditor();
     lowButton.setLookAndFeel(nullptr);
     melButton.setLookAndFeel(nullptr);
@@ -116,106 +110,69 @@ SplitraMatrix::~SplitraMatrix()
 
 void SplitraMatrix::wireButton(SplitraButton& button)
 {
-    button.onRoutingWritten = [this, &button](bool on)
-    { routing.setRouted(button.rowIndex, button.voiceIndex, on); };
-    button.onClicked = [this](SplitraButton&) { refreshConnections(); };
-    button.onClickReleased = [this]
-    {
-        if (onChange)
-            onChange();
-    };
+    button.onClicked = [this](SplitraButton& b)
+    { arrangement.setRouted(b.rowIndex, b.voiceIndex, !arrangement.isRouted(b.rowIndex, b.voiceIndex)); };
+    button.onClickReleased = [this] { arrangement.announceChange(); };
 }
 
-VoiceOutputs SplitraMatrix::getOutputsForVoice(int voiceIndex) const
+SplitraButton& SplitraMatrix::getButton(int row, int voiceIndex)
 {
-    return routing.getOutputsForVoice(voiceIndex);
-}
-
-bool SplitraMatrix::isRouted(int row, int voiceIndex) const
-{
-    if (row < 0 || row >= numRows)
-        return false;
     if (voiceIndex == lowVoiceIndex)
-        return lowColumn.getButton(row).getToggleState();
+        return lowColumn.getButton(row);
     if (voiceIndex == melVoiceIndex)
-        return melColumn.getButton(row).getToggleState();
-    if (voiceIndex >= 0 && voiceIndex < numVoices)
-        return rows[row]->getButton(voiceIndex).getToggleState();
-    return false;
+        return melColumn.getButton(row);
+    return rows[row]->getButton(voiceIndex);
 }
 
-void SplitraMatrix::setRouted(int row, int voiceIndex, bool on)
+void SplitraMatrix::voicesChanged(int count)
 {
-    if (row < 0 || row >= numRows)
-        return;
-    if (voiceIndex == lowVoiceIndex)
-        lowColumn.getButton(row).setToggleState(on, juce::dontSendNotification);
-    else if (voiceIndex == melVoiceIndex)
-        melColumn.getButton(row).setToggleState(on, juce::dontSendNotification);
-    else if (voiceIndex >= 0 && voiceIndex < numVoices)
-        rows[row]->getButton(voiceIndex).setToggleState(on, juce::dontSendNotification);
-}
-
-juce::Array<int> SplitraMatrix::getRowsWithActiveVoices() const
-{
-    juce::Array<int> result;
-    const int n = getNumVoices();
-    for (int r = 0; r < numRows; ++r)
-        for (int v = 0; v < n; ++v)
-            if (rows[r]->getButton(v).getToggleState())
-            {
-                result.add(r);
-                break;
-            }
-    return result;
-}
-
-juce::Array<int> SplitraMatrix::getRowsWithInactiveVoices() const
-{
-    juce::Array<int> result;
-    const int n = getNumVoices();
-    for (int r = 0; r < numRows; ++r)
-        for (int v = n; v < numVoices; ++v)
-            if (rows[r]->getButton(v).getToggleState())
-            {
-                result.add(r);
-                break;
-            }
-    return result;
-}
-
-void SplitraMatrix::setNumVoices(int n)
-{
-    voicesSelector.showNumVoices(n);
-    routing.setNumVoices(getNumVoices());
-    voicesChanged(getNumVoices());
-}
-
-void SplitraMatrix::voicesChanged(int n)
-{
+    voicesSelector.showNumVoices(count);
     refreshConnections();
-    portSettings.repaint();
-    if (routing.onVoicesChanged)
-        routing.onVoicesChanged(n);
-    if (onChange)
-        onChange();
 }
 
-void SplitraMatrix::splitSwitched(SplitColumn& column)
+void SplitraMatrix::routingChanged(int row, int voiceIndex)
 {
-    const bool on = column.getSplitButton().getToggleState();
-    if (column.columnIndex == 0)
-        polyRangeSlider.setLowDisplay(on);
-    else
-        polyRangeSlider.setMelDisplay(on);
+    getButton(row, voiceIndex)
+        .setToggleState(arrangement.isRouted(row, voiceIndex), juce::dontSendNotification);
+    refreshConnections();
+}
+
+void SplitraMatrix::splitSwitched(int columnIndex)
+{
+    auto& column = columnIndex == Arrangement::lowColumn ? lowColumn : melColumn;
+    const bool on = columnIndex == Arrangement::lowColumn ? arrangement.isLowerSplitActive()
+                                                          : arrangement.isUpperSplitActive();
+    column.getSplitButton().setToggleState(on, juce::dontSendNotification);
     column.setActive(on);
     column.getConnectionOverlay().repaint();
     polyRangeSlider.repaint();
     column.repaint();
     resized();
     refreshConnections();
-    if (onChange)
-        onChange();
+}
+
+void SplitraMatrix::polyRangeChanged()
+{
+    polyRangeSlider.resized();
+    polyRangeSlider.repaint();
+}
+
+void SplitraMatrix::portChanged(int row)
+{
+    portSettings.getRow(row).showPort();
+}
+
+void SplitraMatrix::nameChanged(int row)
+{
+    portSettings.getRow(row).showName();
+}
+
+void SplitraMatrix::pluginChanged(int row, int slot)
+{
+    // The editor of a plug-in that leaves its slot goes with it.
+    if (openEditor != nullptr && openEditor->rowIndex == row && openSlot == slot)
+        closePluginEditor();
+    portSettings.getRow(row).pluginSlots[slot]->refresh();
 }
 
 void SplitraMatrix::refreshConnections()
@@ -229,8 +186,13 @@ void SplitraMatrix::refreshConnections()
 
 void SplitraMatrix::openPluginEditor(PluginField& field)
 {
-    auto* plugin = field.getPlugin();
-    if (plugin == nullptr)
+    auto* processor = field.getPlugin();
+    if (processor == nullptr)
+        return;
+
+    closePluginEditor();
+    auto editor = Plugin::createFor(*processor);
+    if (editor == nullptr)
         return;
 
     portSettings.forEachSlot(
@@ -245,32 +207,36 @@ void SplitraMatrix::openPluginEditor(PluginField& field)
     overlay->onRelease = [this] { closePluginEditor(); };
     if (parent != nullptr)
         parent->addAndMakeVisible(*overlay);
+
+    editor->onClose = [this] { closePluginEditor(); };
+    editor->onParamsChanged = [this] { arrangement.announceChange(); };
+    if (auto* repeater = dynamic_cast<Repeater*>(editor.get()))
+        repeater->onTempoChanged = [this](int tempo) { arrangement.setTempoOfAllRepeaters(tempo); };
     if (editorHost != nullptr)
-        editorHost->addAndMakeVisible(plugin);
-    openPlugin = plugin;
-    plugin->onClose = [this] { closePluginEditor(); };
+        editorHost->addAndMakeVisible(*editor);
+    openEditor = std::move(editor);
+    openSlot = field.getSlotIndex();
 
     if (parent != nullptr)
         parent->resized();
     resized();
-    plugin->resized();
+    openEditor->resized();
 
-    if (onChange)
-        onChange();
+    arrangement.announceChange();
     juce::Component::SafePointer<SplitraMatrix> safeThis(this);
     juce::Timer::callAfterDelay(10,
                                 [safeThis]
                                 {
-                                    if (safeThis != nullptr && safeThis->onChange)
-                                        safeThis->onChange();
+                                    if (safeThis != nullptr)
+                                        safeThis->arrangement.announceChange();
                                 });
 }
 
 void SplitraMatrix::closePluginEditor()
 {
-    if (auto* plugin = openPlugin.getComponent(); plugin != nullptr && editorHost != nullptr)
-        editorHost->removeChildComponent(plugin);
-    openPlugin = nullptr;
+    if (openEditor != nullptr && editorHost != nullptr)
+        editorHost->removeChildComponent(openEditor.get());
+    openEditor.reset();
     overlay.reset();
     portSettings.forEachSlot(
         [](PluginField& f)
@@ -282,7 +248,7 @@ void SplitraMatrix::closePluginEditor()
 
 void SplitraMatrix::layoutPluginEditor()
 {
-    auto* plugin = openPlugin.getComponent();
+    auto* plugin = openEditor.get();
     auto* parent = getParentComponent();
     if (overlay != nullptr && parent != nullptr)
         overlay->setBounds(parent->getLocalBounds());
@@ -293,12 +259,12 @@ void SplitraMatrix::layoutPluginEditor()
     const float matrixSpace = (float)(getHeight() - bandHeight);
     float height = 0.0f;
     float aspect = 1.0f;
-    if (plugin->typeName == "Transpose")
+    if (plugin->typeName == PluginProcessor::transposerType)
     {
         height = juce::jmin(5.0f * zH, matrixSpace);
         aspect = 1.63f;
     }
-    else if (plugin->typeName == "Repeater")
+    else if (plugin->typeName == PluginProcessor::repeaterType)
     {
         height = juce::jmin(14.0f * zH, 0.8f * (float)parent->getHeight());
         aspect = 1.2f;
@@ -311,36 +277,6 @@ void SplitraMatrix::layoutPluginEditor()
     plugin->setBounds(juce::Rectangle<float>(aspect * height, height)
                           .withCentre(parent->getLocalBounds().toFloat().getCentre())
                           .toNearestInt());
-}
-
-void SplitraMatrix::resetMatrix()
-{
-    closePluginEditor();
-
-    // The voice count first: the engine releases every held note while the routing, the ports
-    // and the plug-ins that carried it are still in place, and only then are they cleared.
-    setNumVoices(1);
-
-    for (auto* row : rows)
-        for (int v = 0; v < numVoices; ++v)
-            row->getButton(v).setToggleState(false, juce::dontSendNotification);
-    for (auto* column : {&lowColumn, &melColumn})
-        for (int r = 0; r < numRows; ++r)
-            column->getButton(r).setToggleState(false, juce::dontSendNotification);
-
-    for (int r = 0; r < numRows; ++r)
-    {
-        auto& settingsRow = portSettings.getRow(r);
-        settingsRow.setPort(r + 1, juce::sendNotificationAsync);
-        for (auto* field : settingsRow.pluginSlots)
-            field->setPlugin(nullptr);
-        settingsRow.setName({});
-    }
-
-    lowButton.setToggleState(false, juce::sendNotificationSync);
-    melButton.setToggleState(false, juce::sendNotificationSync);
-    resized();
-    repaint();
 }
 
 void SplitraMatrix::setZoomFactor(float z)

@@ -1,11 +1,7 @@
 #pragma once
 
-#include "engine/LiveInputState.h"
-#include "engine/PluginChains.h"
-#include "engine/RoutingModel.h"
 #include "matrix/ConnectionOverlay.h"
 #include "matrix/MatrixMask.h"
-#include "matrix/ModelToggleButton.h"
 #include "matrix/PluginBackgroundOverlay.h"
 #include "matrix/PolyRangeSlider.h"
 #include "matrix/PortSettings.h"
@@ -14,48 +10,40 @@
 #include "matrix/SplitColumn.h"
 #include "matrix/SplitraRow.h"
 #include "matrix/VoicesSelector.h"
+#include "model/Arrangement.h"
+#include "plugins/Plugin.h"
 
-/** The routing matrix: which voice (and which split column) feeds which of the 32 output rows,
-    how many voices are active, the poly range, and each row's port and instrument name. The
-    widgets hold the state, as the user sees it; every change is written through at once to the
-    routing model the engine reads from its own threads. */
-class SplitraMatrix : public juce::Component
+/** The matrix editor: the arrangement's routing as the user sees and edits it. Which voice (and
+    which split column) feeds which of the 32 output rows, how many voices are active, the poly
+    range, and each row's port, plug-in slots and instrument name. A view: its widgets show the
+    arrangement and every edit goes to the arrangement, whose notifications bring the widgets
+    back in line. It holds only what the arrangement lacks: the layout, the scroll position and
+    the open plug-in editor. */
+class SplitraMatrix : public juce::Component, private Arrangement::Listener
 {
 public:
-    static constexpr int numRows = 32;
-    static constexpr int numVoices = 8;
-    static constexpr int lowVoiceIndex = RoutingModel::lowVoiceIndex;
-    static constexpr int melVoiceIndex = RoutingModel::melVoiceIndex;
+    static constexpr int numRows = Arrangement::numRows;
+    static constexpr int numVoices = Arrangement::numVoices;
+    static constexpr int lowVoiceIndex = Arrangement::lowVoiceIndex;
+    static constexpr int melVoiceIndex = Arrangement::melVoiceIndex;
 
-    explicit SplitraMatrix(LiveInputState& liveInputState);
+    explicit SplitraMatrix(Arrangement& arrangement);
     ~SplitraMatrix() override;
 
-    /** What the engine reads; its onVoicesChanged is installed by the engine. */
-    RoutingModel& getRoutingModel() { return routing; }
-    /** The rows' plug-in slots as the engine runs them. */
-    PluginChains& getPluginChains() { return pluginChains; }
-    LiveInputState& getLiveInputState() { return liveInputState; }
+    Arrangement& getArrangement() { return arrangement; }
 
-    // Queries
-    int getNumVoices() const { return voicesSelector.getNumVoices(); }
-    VoiceOutputs getOutputsForVoice(int voiceIndex) const;
-    bool isLowerSplitActive() const { return lowButton.getToggleState(); }
-    bool isUpperSplitActive() const { return melButton.getToggleState(); }
-    std::pair<int, int> getPolyRange() const
-    {
-        return {polyRangeSlider.getStart(), polyRangeSlider.getEnd()};
-    }
-    juce::Array<int> getRowsWithActiveVoices() const;
-    juce::Array<int> getRowsWithInactiveVoices() const;
+    // The arrangement's queries and changes, for the parts of the editor
+    int getNumVoices() const { return arrangement.getNumVoices(); }
+    bool isLowerSplitActive() const { return arrangement.isLowerSplitActive(); }
+    bool isUpperSplitActive() const { return arrangement.isUpperSplitActive(); }
+    bool isRouted(int row, int voiceIndex) const { return arrangement.isRouted(row, voiceIndex); }
+    juce::Array<int> getRowsWithActiveVoices() const { return arrangement.getRowsWithActiveVoices(); }
+    juce::Array<int> getRowsWithInactiveVoices() const { return arrangement.getRowsWithInactiveVoices(); }
+    void setNumVoices(int n) { arrangement.setNumVoices(n); }
+    void resetMatrix() { arrangement.resetMatrix(); }
 
-    // Changes made by the editor, the presets and the remote control
-    void setNumVoices(int n);
-    void setPolyRange(int start, int end) { polyRangeSlider.setPolyRange(start, end); }
-    /** Switches a voice or split button without notifications, as a preset load does. */
-    void setRouted(int row, int voiceIndex, bool on);
-    bool isRouted(int row, int voiceIndex) const;
+    /** Redraws the lit points, the connection lines and the port boxes. */
     void refreshConnections();
-    void resetMatrix();
 
     // Plug-in editors
     /** The component the open editor is shown in (the main window's plug-in container). */
@@ -63,13 +51,8 @@ public:
     void openPluginEditor(PluginField& field);
     void closePluginEditor();
     bool isPluginEditorOpen() const { return overlay != nullptr; }
-    /** The plug-in the editor host shows, or null. */
-    Plugin* getOpenPlugin() const { return openPlugin.getComponent(); }
-
-    int getPort(int row) const { return portSettings.getRow(row).getPort(); }
-    void setPort(int row, int port, juce::NotificationType n) { portSettings.getRow(row).setPort(port, n); }
-    juce::String getName(int row) const { return portSettings.getRow(row).getName(); }
-    void setName(int row, const juce::String& name) { portSettings.getRow(row).setName(name); }
+    /** The editor the host shows, or null. */
+    Plugin* getOpenPlugin() const { return openEditor.get(); }
 
     // Parts
     SplitraRow& getRow(int row) { return *rows[row]; }
@@ -84,9 +67,6 @@ public:
     juce::ToggleButton& getLowButton() { return lowButton; }
     juce::ToggleButton& getMelButton() { return melButton; }
     Slider_Reverse& getScrollSlider() { return scrollSlider; }
-
-    /** Called after every change the user makes (and after voice-count changes). */
-    std::function<void()> onChange;
 
     // Layout
     /** The zoom factor z: a row is 0.91 z H high, H the display's usable height. */
@@ -111,21 +91,26 @@ public:
     void resized() override;
 
 private:
-    void voicesChanged(int n);
-    void layoutPluginEditor();
-    void splitSwitched(SplitColumn& column);
-    void wireButton(SplitraButton& button);
+    void voicesChanged(int count) override;
+    void routingChanged(int row, int voiceIndex) override;
+    void splitSwitched(int column) override;
+    void polyRangeChanged() override;
+    void portChanged(int row) override;
+    void nameChanged(int row) override;
+    void pluginChanged(int row, int slot) override;
 
-    RoutingModel routing;
-    PluginChains pluginChains;
-    LiveInputState& liveInputState;
+    void layoutPluginEditor();
+    void wireButton(SplitraButton& button);
+    SplitraButton& getButton(int row, int voiceIndex);
+
+    Arrangement& arrangement;
 
     PolyRangeSlider polyRangeSlider;
     Slider_Reverse scrollSlider;
     MatrixMask mask;
     VoicesSelector voicesSelector;
-    ModelToggleButton melButton{"Mel"};
-    ModelToggleButton lowButton{"Low"};
+    juce::ToggleButton melButton{"Mel"};
+    juce::ToggleButton lowButton{"Low"};
     ConnectionOverlay connectionOverlay;
     SplitColumn lowColumn;
     SplitColumn melColumn;
@@ -135,7 +120,8 @@ private:
     juce::OwnedArray<SplitraRow> rows;
 
     juce::Component* editorHost = nullptr;
-    juce::Component::SafePointer<Plugin> openPlugin;
+    std::unique_ptr<Plugin> openEditor;
+    int openSlot = -1;
     std::unique_ptr<PluginBackgroundOverlay> overlay;
 
     std::unique_ptr<juce::LookAndFeel> splitButtonLook;

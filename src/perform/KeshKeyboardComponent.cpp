@@ -9,40 +9,37 @@ constexpr double blackWidth = 0.74;
 constexpr double blackHeight = 0.7;
 } // namespace
 
-KeshKeyboardComponent::KeshKeyboardComponent(LiveInputState& liveInputState, PolyRangeSlider& slider,
-                                             juce::ToggleButton& mel, juce::ToggleButton& low)
+KeshKeyboardComponent::KeshKeyboardComponent(LiveInputState& liveInputState, Arrangement& a,
+                                             PolyRangeSlider& slider)
     : liveInput(liveInputState)
+    , arrangement(a)
     , rangeSlider(slider)
-    , melButton(mel)
-    , lowButton(low)
 {
     setName("KeshKeyboardComponent");
     setInterceptsMouseClicks(false, true);
 
     for (int note = firstNote; note <= lastNote; ++note)
     {
-        auto* key = keys.add(new Key<KeshKeyboardComponent>(*this, note, noteNames[note % 12], rangeSlider,
-                                                            melButton, lowButton));
+        auto* key = keys.add(new Key<KeshKeyboardComponent>(*this, note, noteNames[note % 12], arrangement));
         ++(key->isBlack ? numBlackKeys : numWhiteKeys);
         addAndMakeVisible(key);
     }
 
-    liveInput.onNote = [this](const juce::MidiMessage& message) { handleInputNote(message); };
     rangeSlider.onRangeDragged = [this](int start, int end) { markSplitKeys(start, end); };
     rangeSlider.onDragReleased = [this] { clearSplitMarks(); };
-    // The zones follow the split switches at once, not only at the next repaint.
-    melButton.addListener(this);
-    lowButton.addListener(this);
+    // The zones follow the splits and the poly range at once, however they change.
+    arrangement.addListener(this);
+    liveInput.addNoteListener(this);
 }
 
 KeshKeyboardComponent::~KeshKeyboardComponent()
 {
-    // The owner destroys the MIDI inputs before the keyboard, so no input thread is in onNote.
-    liveInput.onNote = nullptr;
+    // Once removed, no input thread is inside the keyboard or will enter it.
+    liveInput.removeNoteListener(this);
+    cancelPendingUpdate();
+    arrangement.removeListener(this);
     rangeSlider.onRangeDragged = nullptr;
     rangeSlider.onDragReleased = nullptr;
-    melButton.removeListener(this);
-    lowButton.removeListener(this);
 }
 
 Key<KeshKeyboardComponent>* KeshKeyboardComponent::getKey(int note) const
@@ -62,8 +59,8 @@ void KeshKeyboardComponent::handleInputNote(const juce::MidiMessage& message)
 
 void KeshKeyboardComponent::markSplitKeys(int start, int end)
 {
-    const bool low = lowButton.getToggleState();
-    const bool mel = melButton.getToggleState();
+    const bool low = arrangement.isLowerSplitActive();
+    const bool mel = arrangement.isUpperSplitActive();
     for (auto* key : keys)
         setLit(*key, (key->noteNumber == start && low) || (key->noteNumber == end && mel));
 }
@@ -93,11 +90,6 @@ void KeshKeyboardComponent::handleAsyncUpdate()
     for (size_t i = 0; i < repaintPending.size(); ++i)
         if (repaintPending[i].exchange(false))
             keys.getUnchecked((int)i)->repaint();
-}
-
-void KeshKeyboardComponent::buttonClicked(juce::Button*)
-{
-    repaint();
 }
 
 Key<KeshKeyboardComponent>* KeshKeyboardComponent::findKeyAt(juce::Point<int> position) const

@@ -2,6 +2,7 @@
 
 #include "engine/LiveInputState.h"
 #include "matrix/PolyRangeSlider.h"
+#include "model/Arrangement.h"
 #include "perform/Key.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -10,20 +11,22 @@
 #include <atomic>
 #include <functional>
 
-/** The on-screen keyboard under the matrix, notes 21 to 109: shows the Low and Mel zones,
-    lights the keys the MIDI input plays, marks the split keys while the poly range is dragged,
-    plays notes when its keys are pressed, and tells the poly range slider where its keys are. */
+/** The on-screen keyboard under the matrix, notes 21 to 109: shows the arrangement's Low and Mel
+    zones, lights the keys the MIDI input plays, marks the split keys while the poly range is
+    dragged, plays notes when its keys are pressed, and tells the poly range slider where its keys
+    are. */
 class KeshKeyboardComponent : public juce::Component,
                               private juce::AsyncUpdater,
-                              private juce::Button::Listener
+                              private LiveInputState::NoteListener,
+                              private Arrangement::Listener
 {
 public:
     static constexpr int firstNote = 21;
     static constexpr int lastNote = 109;
     static constexpr int numKeys = lastNote - firstNote + 1;
 
-    KeshKeyboardComponent(LiveInputState& liveInputState, PolyRangeSlider& rangeSlider,
-                          juce::ToggleButton& melButton, juce::ToggleButton& lowButton);
+    KeshKeyboardComponent(LiveInputState& liveInputState, Arrangement& arrangement,
+                          PolyRangeSlider& rangeSlider);
     ~KeshKeyboardComponent() override;
 
     /** Receives the note-on and note-off of every key pressed and released on screen; the
@@ -55,12 +58,13 @@ private:
     Key<KeshKeyboardComponent>* findKeyAt(juce::Point<int> position) const;
     void setLit(Key<KeshKeyboardComponent>& key, bool lit);
     void handleAsyncUpdate() override;
-    void buttonClicked(juce::Button* button) override;
+    void liveNoteReceived(const juce::MidiMessage& message) override { handleInputNote(message); }
+    void splitSwitched(int) override { repaint(); }
+    void polyRangeChanged() override { repaint(); }
 
     LiveInputState& liveInput;
+    Arrangement& arrangement;
     PolyRangeSlider& rangeSlider;
-    juce::ToggleButton& melButton;
-    juce::ToggleButton& lowButton;
 
     juce::OwnedArray<Key<KeshKeyboardComponent>> keys;
     int numWhiteKeys = 0;

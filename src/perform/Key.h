@@ -1,7 +1,7 @@
 #pragma once
 
 #include "lookandfeel/OstrelColour.h"
-#include "matrix/PolyRangeSlider.h"
+#include "model/Arrangement.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -18,14 +18,11 @@ public:
     static constexpr int channel = 1;
     static constexpr juce::uint8 velocity = 95;
 
-    Key(Keyboard& owner, int note, const juce::String& noteName, PolyRangeSlider& slider,
-        juce::ToggleButton& mel, juce::ToggleButton& low)
+    Key(Keyboard& owner, int note, const juce::String& noteName, const Arrangement& a)
         : noteNumber(note)
         , isBlack(noteName.contains("#"))
         , keyboard(owner)
-        , rangeSlider(slider)
-        , melButton(mel)
-        , lowButton(low)
+        , arrangement(a)
     {
         setName(noteName);
         setAlwaysOnTop(isBlack);
@@ -48,9 +45,10 @@ public:
     /** Low below the poly range and Mel above it, while those splits are on. */
     Zone getZone() const
     {
-        if (lowButton.getToggleState() && noteNumber <= rangeSlider.getStart())
+        const auto [start, end] = arrangement.getPolyRange();
+        if (arrangement.isLowerSplitActive() && noteNumber <= start)
             return Zone::low;
-        if (melButton.getToggleState() && noteNumber >= rangeSlider.getEnd())
+        if (arrangement.isUpperSplitActive() && noteNumber >= end)
             return Zone::mel;
         return Zone::normal;
     }
@@ -180,9 +178,7 @@ private:
     }
 
     Keyboard& keyboard;
-    PolyRangeSlider& rangeSlider;
-    juce::ToggleButton& melButton;
-    juce::ToggleButton& lowButton;
+    const Arrangement& arrangement;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Key)
 };

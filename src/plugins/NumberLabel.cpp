@@ -15,14 +15,6 @@ NumberLabel::~NumberLabel()
     hideEditor(true);
 }
 
-void NumberLabel::textWasChanged()
-{
-    const auto text = getText();
-    intValue.store(text.getIntValue(), std::memory_order_relaxed);
-    decimalValue.store(text.getDoubleValue(), std::memory_order_relaxed);
-    textEmpty.store(text.isEmpty(), std::memory_order_relaxed);
-}
-
 juce::TextEditor* NumberLabel::createEditorComponent()
 {
     auto* textEditor = juce::Label::createEditorComponent();

@@ -2,11 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <atomic>
-
-/** An editable text field whose number the engine's threads read: the text's integer and decimal
-    values are copied into atomics at every change of the text, typed or set from code, so the
-    engine never touches the widget. */
+/** An editable text field for a number, edited with a single click: its editor accepts only the
+    allowed characters, up to a maximum length, and takes the editor look it is given. */
 class NumberLabel : public juce::Label
 {
 public:
@@ -14,23 +11,11 @@ public:
     NumberLabel(juce::String allowedCharacters, int maxLength, juce::LookAndFeel& editorLook);
     ~NumberLabel() override;
 
-    /** The leading whole number with optional sign; 0 when there is none. Any thread. */
-    int getIntValue() const noexcept { return intValue.load(std::memory_order_relaxed); }
-    /** The text read as a decimal number; 0 when there is none. Any thread. */
-    double getDecimalValue() const noexcept { return decimalValue.load(std::memory_order_relaxed); }
-    /** Any thread. */
-    bool isTextEmpty() const noexcept { return textEmpty.load(std::memory_order_relaxed); }
-
 protected:
-    void textWasChanged() override;
     juce::TextEditor* createEditorComponent() override;
 
 private:
     const juce::String allowedCharacters;
     const int maxLength;
     juce::LookAndFeel& editorLook;
-
-    std::atomic<int> intValue{0};
-    std::atomic<double> decimalValue{0.0};
-    std::atomic<bool> textEmpty{true};
 };

@@ -15,111 +15,74 @@ constexpr float gapW = 0.011f;
 constexpr float captionFontRatio = 0.5f;
 } // namespace
 
-OnLoadRow::OnLoadRow(int rowIndex, RowEnableButtonLAF& enableLook, SwitchButtonLAF& switchLook,
-                     GeneralComboboxLAF& boxLook)
+OnLoadRow::OnLoadRow(OnLoadProcessor& p, int rowIndex, RowEnableButtonLAF& enableLook,
+                     SwitchButtonLAF& switchLook, GeneralComboboxLAF& boxLook)
     : index(rowIndex)
+    , processor(p)
 {
     setName(juce::String(index) + "_OnLoadRow");
 
     enableButton.setName(juce::String(index) + "_EnableButton");
     enableButton.setLookAndFeel(&enableLook);
-    enableButton.onClick = [this] { enableClicked(); };
+    enableButton.onClick = [this] { processor.setRowEnabled(index, enableButton.getToggleState()); };
     addAndMakeVisible(enableButton);
 
+    // A click on the lit switch leaves it lit: the switches always show the row's mode.
     noteButton.setLookAndFeel(&switchLook);
     ccButton.setLookAndFeel(&switchLook);
-    noteButton.setToggleState(true, juce::dontSendNotification);
-    noteButton.onClick = [this] { setControllerMode(false); };
-    ccButton.onClick = [this] { setControllerMode(true); };
+    noteButton.onClick = [this]
+    {
+        processor.setRowControllerMode(index, false);
+        showRow();
+    };
+    ccButton.onClick = [this]
+    {
+        processor.setRowControllerMode(index, true);
+        showRow();
+    };
     addAndMakeVisible(noteButton);
     addAndMakeVisible(ccButton);
 
     noteBox.setName("NoteBox");
     noteBox.setLookAndFeel(&boxLook);
-    noteBox.showNotes();
-    noteBox.onChange = [this]
-    {
-        if (noteBox.getSelectedItemIndex() >= 0)
-            storedNoteIndex = noteBox.getSelectedItemIndex();
-    };
+    noteBox.onChange = [this] { processor.selectRowNote(index, noteBox.getSelectedItemIndex()); };
     velocityBox.setName("VelocityBox");
     velocityBox.setLookAndFeel(&boxLook);
     velocityBox.showNumbers();
+    velocityBox.onChange = [this] { processor.selectRowVelocity(index, velocityBox.getSelectedItemIndex()); };
     addAndMakeVisible(noteBox);
     addAndMakeVisible(velocityBox);
 
+    nameField.onTextChange = [this] { processor.setRowName(index, nameField.getText()); };
     addAndMakeVisible(nameField);
-    enableClicked();
+
+    showRow();
 }
 
-void OnLoadRow::enableClicked()
+void OnLoadRow::showRow()
 {
-    const bool on = enableButton.getToggleState();
+    const auto& row = processor.getRow(index);
+    enableButton.setToggleState(row.enabled, juce::dontSendNotification);
+    noteButton.setToggleState(!row.controllerMode, juce::dontSendNotification);
+    ccButton.setToggleState(row.controllerMode, juce::dontSendNotification);
+
+    const int listSize = OnLoadProcessor::listSize(row.controllerMode);
+    if (noteBox.getNumItems() != listSize)
+    {
+        if (row.controllerMode)
+            noteBox.showNumbers();
+        else
+            noteBox.showNotes();
+    }
+    noteBox.setSelectedItemIndex(row.notePosition, juce::dontSendNotification);
+    velocityBox.setSelectedItemIndex(row.velocityPosition, juce::dontSendNotification);
+    nameField.setText(row.name, juce::dontSendNotification);
+
     for (juce::Component* child :
          std::initializer_list<juce::Component*>{&noteButton, &ccButton, &noteBox, &velocityBox, &nameField})
-        child->setEnabled(on);
-    repaint();
-}
-
-void OnLoadRow::setControllerMode(bool controllerMode)
-{
-    noteButton.setToggleState(!controllerMode, juce::dontSendNotification);
-    ccButton.setToggleState(controllerMode, juce::dontSendNotification);
-
-    // The position stays, not the value: "C3" becomes controller 49.
-    const int position = noteBox.getSelectedItemIndex();
-    if (controllerMode)
-        noteBox.showNumbers();
-    else
-        noteBox.showNotes();
-    noteBox.setSelectedItemIndex(position, juce::sendNotificationAsync);
-
+        child->setEnabled(row.enabled);
     resized();
     repaint();
-}
-
-int OnLoadRow::getNotePosition() const
-{
-    const int selected = noteBox.getSelectedItemIndex();
-    return selected >= 0 ? selected : storedNoteIndex;
-}
-
-void OnLoadRow::appendParams(ParamList& params) const
-{
-    const auto prefix = "Row_" + juce::String(index) + "_";
-    params.add(prefix + "State", enableButton.getToggleState() ? "1" : "0");
-    params.add(prefix + "NameCcBoxSel", ccButton.getToggleState() ? "1" : "0");
-    params.add(prefix + "NoteBoxSel", juce::String(getNotePosition()));
-    params.add(prefix + "VeloBoxSel", juce::String(velocityBox.getSelectedItemIndex()));
-    params.add(prefix + "Name", nameField.getText());
-}
-
-void OnLoadRow::takeParams(ParamList& params)
-{
-    // Switching with a click notification runs the same rules as the user's click.
-    enableButton.setToggleState(params.take().value.getIntValue() != 0, juce::sendNotificationSync);
-    (params.take().value.getIntValue() != 0 ? ccButton : noteButton)
-        .setToggleState(true, juce::sendNotificationSync);
-
-    storedNoteIndex = params.take().value.getIntValue();
-    noteBox.setSelectedItemIndex(storedNoteIndex, juce::sendNotificationAsync);
-    velocityBox.setSelectedItemIndex(params.take().value.getIntValue(), juce::sendNotificationAsync);
-    nameField.setText(params.take().value, juce::dontSendNotification);
-}
-
-std::optional<juce::MidiMessage> OnLoadRow::getTriggerMessage() const
-{
-    if (!enableButton.getToggleState())
-        return std::nullopt;
-
-    const int p = getNotePosition();
-    const int q = velocityBox.getSelectedItemIndex();
-    if (p < 0 || q < 0)
-        return std::nullopt;
-
-    if (ccButton.getToggleState())
-        return juce::MidiMessage::controllerEvent(1, (p + 1) & 0x7f, (q + 1) & 0x7f);
-    return juce::MidiMessage::noteOn(1, (p + NoteNameBox::lowestNote) & 0x7f, (juce::uint8)(q + 1));
 }
 
 void OnLoadRow::resized()
@@ -147,7 +110,8 @@ void OnLoadRow::resized()
 void OnLoadRow::paint(juce::Graphics& g)
 {
     auto& palette = *OstrelColour::getInstance();
-    const bool on = enableButton.getToggleState();
+    const auto& row = processor.getRow(index);
+    const bool on = row.enabled;
     const auto font = palette.getFont(captionFontRatio * (float)getHeight());
 
     g.setFont(font);
@@ -155,6 +119,6 @@ void OnLoadRow::paint(juce::Graphics& g)
     g.drawFittedText("Trigger on preset load", captionArea, juce::Justification::centredLeft, 1, 0.8f);
 
     g.setColour(on ? palette.text() : palette.textDim().withMultipliedAlpha(0.6f));
-    g.drawFittedText(ccButton.getToggleState() ? "Value" : "Velocity", velocityCaptionArea,
+    g.drawFittedText(row.controllerMode ? "Value" : "Velocity", velocityCaptionArea,
                      juce::Justification::centredRight, 1, 0.8f);
 }

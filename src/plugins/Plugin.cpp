@@ -1,10 +1,17 @@
 #include "plugins/Plugin.h"
 
+#include "engine/OnLoadProcessor.h"
+#include "engine/RepeaterProcessor.h"
+#include "engine/TransposerProcessor.h"
 #include "lookandfeel/OstrelColour.h"
+#include "plugins/OnLoad.h"
+#include "plugins/Repeater.h"
+#include "plugins/Transposer.h"
 
-Plugin::Plugin(juce::String type, int row)
-    : typeName(std::move(type))
-    , rowIndex(row)
+Plugin::Plugin(PluginProcessor& p)
+    : typeName(p.typeName)
+    , rowIndex(p.rowIndex)
+    , processor(p)
 {
     setName("Plugin");
     setAlwaysOnTop(true);
@@ -14,6 +21,23 @@ Plugin::Plugin(juce::String type, int row)
             onClose();
     };
     addAndMakeVisible(closeButton);
+    processor.addListener(this);
+}
+
+Plugin::~Plugin()
+{
+    processor.removeListener(this);
+}
+
+std::unique_ptr<Plugin> Plugin::createFor(PluginProcessor& processor)
+{
+    if (auto* transposer = dynamic_cast<TransposerProcessor*>(&processor))
+        return std::make_unique<Transposer>(*transposer);
+    if (auto* repeater = dynamic_cast<RepeaterProcessor*>(&processor))
+        return std::make_unique<Repeater>(*repeater);
+    if (auto* trigger = dynamic_cast<OnLoadProcessor*>(&processor))
+        return std::make_unique<OnLoad>(*trigger);
+    return nullptr;
 }
 
 void Plugin::visibilityChanged()
@@ -38,12 +62,6 @@ void Plugin::resized()
     const auto margin = juce::roundToInt(0.35f * (float)side);
     closeButton.setBounds(getWidth() - side - margin, margin, side, side);
     layoutContent();
-}
-
-void Plugin::send(juce::MidiMessage message)
-{
-    if (onSend)
-        onSend(message, rowIndex);
 }
 
 void Plugin::paramsChanged()

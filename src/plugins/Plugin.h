@@ -1,51 +1,57 @@
 #pragma once
 
-#include "engine/ChainPlugin.h"
+#include "engine/PluginProcessor.h"
 #include "plugins/CloseButton.h"
-#include "plugins/ParamList.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <memory>
 
-/** A MIDI plug-in in one of a row's slots: the engine runs processMessage for every message routed
-    to the row, and the component itself is the plug-in's editor panel. */
-class Plugin : public juce::Component, public ChainPlugin
+/** A plug-in's editor panel: shows its processor's parameters and changes them. It is a view: it
+    holds nothing the processor lacks, follows every change of the processor's parameters, and
+    lives only while the editor is open (message thread). */
+class Plugin : public juce::Component, private PluginProcessor::Listener
 {
 public:
-    Plugin(juce::String typeName, int rowIndex);
+    explicit Plugin(PluginProcessor& processor);
+    ~Plugin() override;
 
-    /** "Transpose", "Repeater" or "OnLoad": the type stored in presets and the editor's title. */
+    /** An editor for the processor's type; null for a type without one. */
+    static std::unique_ptr<Plugin> createFor(PluginProcessor& processor);
+
+    PluginProcessor& getProcessor() noexcept { return processor; }
+
+    /** "Transpose", "Repeater" or "OnLoad": the processor's type, drawn as the editor's title. */
     const juce::String typeName;
-    /** The row whose slot holds the plug-in; given with every message the plug-in sends. */
+    /** The row whose slot holds the plug-in. */
     const int rowIndex;
 
     CloseButton closeButton;
 
     /** Set by the editor host: closes the editor. */
     std::function<void()> onClose;
-    /** Set by the slot: sends a message of the plug-in's own straight to the row's port. */
-    std::function<void(juce::MidiMessage&, int row)> onSend;
-    /** Set by the slot: called after each user edit of a parameter. */
+    /** Set by the editor host: called after each user edit of a parameter. */
     std::function<void()> onParamsChanged;
 
     void visibilityChanged() override;
     void paint(juce::Graphics& g) override;
     void resized() override;
 
-    virtual ParamList getParams() = 0;
-    /** Takes over a list made by getParams, by position. */
-    virtual void setParams(ParamList params) = 0;
     /** The editor's own texts and decorations over the panel background. */
     virtual void paintContent(juce::Graphics& g) = 0;
     virtual void layoutContent() = 0;
-    bool processMessage(juce::MidiMessage& message) override = 0;
 
 protected:
-    /** Calls onSend when it is set. */
-    void send(juce::MidiMessage message);
+    /** Brings the controls in line with the processor's parameters, without notifications. */
+    virtual void showParameters() = 0;
+    /** Calls onParamsChanged when it is set. */
     void paramsChanged();
 
 private:
+    void parametersChanged(PluginProcessor&) override { showParameters(); }
+
+    PluginProcessor& processor;
+
     JUCE_DECLARE_NON_COPYABLE(Plugin)
 };

@@ -1,14 +1,9 @@
 #include "plugins/PluginField.h"
 
 #include "lookandfeel/OstrelColour.h"
-#include "plugins/OnLoad.h"
-#include "plugins/Repeater.h"
-#include "plugins/Transposer.h"
 
 namespace
 {
-constexpr int defaultTempo = 120;
-
 enum MenuItem
 {
     editItem = 1,
@@ -19,8 +14,8 @@ enum MenuItem
 };
 } // namespace
 
-PluginField::PluginField(PluginChains& pluginChains, int row, int slot)
-    : chains(pluginChains)
+PluginField::PluginField(Arrangement& a, int row, int slot)
+    : arrangement(a)
     , rowIndex(row)
     , slotIndex(slot)
 {
@@ -32,51 +27,17 @@ PluginField::PluginField(PluginChains& pluginChains, int row, int slot)
     rebuildMenu();
 }
 
-PluginField::~PluginField()
+void PluginField::refresh()
 {
-    // Out of the engine's chain first; destroyed while the callbacks it may still use exist.
-    chains.replace(rowIndex, slotIndex, nullptr);
-    plugin.reset();
-}
-
-void PluginField::setPlugin(std::unique_ptr<Plugin> newPlugin)
-{
-    if (newPlugin != nullptr)
-    {
-        newPlugin->onSend = [this](juce::MidiMessage& message, int row)
-        {
-            if (onSend)
-                onSend(message, row);
-        };
-        newPlugin->onParamsChanged = [this]
-        {
-            if (onParamsChanged)
-                onParamsChanged();
-        };
-        // Also for a Repeater that a preset created, so typing its tempo reaches every Repeater.
-        if (auto* repeater = dynamic_cast<Repeater*>(newPlugin.get()))
-            repeater->onTempoChanged = [this](int tempo)
-            {
-                if (onTempoChanged)
-                    onTempoChanged(tempo);
-            };
-    }
-
-    // replace() returns once no engine thread runs the old plug-in, and the old one is destroyed
-    // only after that, outside the chain's lock (its destructor may take the queue's lock).
-    chains.replace(rowIndex, slotIndex, newPlugin.get());
-    auto previous = std::exchange(plugin, std::move(newPlugin));
-    previous.reset();
-
     rebuildMenu();
     repaint();
 }
 
 void PluginField::rebuildMenu()
 {
-    menuBox.occupied = plugin != nullptr;
+    menuBox.occupied = getPlugin() != nullptr;
     menuBox.clear(juce::dontSendNotification);
-    if (plugin != nullptr)
+    if (menuBox.occupied)
     {
         menuBox.addItem("Edit", editItem);
         menuBox.addSeparator();
@@ -97,30 +58,21 @@ void PluginField::itemPicked()
         return;
     menuBox.setSelectedId(0, juce::dontSendNotification);
 
-    if (plugin != nullptr)
+    if (getPlugin() != nullptr)
     {
         if (position == 0)
             edit();
         else if (position == 1)
-            setPlugin(nullptr);
+            arrangement.removePlugin(rowIndex, slotIndex);
         return;
     }
 
-    switch (position)
-    {
-        case 0:
-            setPlugin(std::make_unique<Transposer>(rowIndex));
-            break;
-        case 1:
-            setPlugin(std::make_unique<Repeater>(rowIndex, getTempoForNewRepeater ? getTempoForNewRepeater()
-                                                                                  : defaultTempo));
-            break;
-        case 2:
-            setPlugin(std::make_unique<OnLoad>(rowIndex));
-            break;
-        default:
-            return;
-    }
+    // A new Repeater takes the tempo the Repeaters share; a new Trigger sends nothing.
+    const char* const types[] = {PluginProcessor::transposerType, PluginProcessor::repeaterType,
+                                 PluginProcessor::triggerType};
+    if (position >= (int)std::size(types))
+        return;
+    arrangement.addPlugin(rowIndex, slotIndex, types[position]);
     edit();
 }
 
@@ -136,7 +88,7 @@ void PluginField::paint(juce::Graphics& g)
     const auto box = getLocalBounds().toFloat().reduced(2.0f);
     const auto radius = 0.27f * ((float)getHeight() - 4.0f);
 
-    if (plugin == nullptr)
+    if (getPlugin() == nullptr)
     {
         g.setColour(palette.emptySlot());
         g.fillRoundedRectangle(box, radius);
@@ -161,9 +113,11 @@ void PluginField::paint(juce::Graphics& g)
 
 juce::String PluginField::getSlotText() const
 {
+    const auto* plugin = getPlugin();
     if (plugin == nullptr)
         return {};
-    return plugin->typeName == "OnLoad" ? juce::String("TR") : plugin->typeName.substring(0, 1);
+    return plugin->typeName == PluginProcessor::triggerType ? juce::String("TR")
+                                                            : plugin->typeName.substring(0, 1);
 }
 
 void PluginField::resized()

@@ -2,125 +2,63 @@
 
 #include "lookandfeel/OstrelColour.h"
 
-#include <cmath>
-
-namespace
-{
-constexpr int defaultNumSteps = 8;
-constexpr float defaultStepVelocity = 0.5f;
-constexpr double defaultNoteLength = 0.8;
-constexpr int repetitionNoteOffVelocity = 114;
-
-// A step must last at least one tick, or its repetitions would follow each other without pause;
-// an hour caps tempos like "0.0001" that no one plays, so every delay fits an int.
-constexpr double minStepDuration = 1.0;
-constexpr double maxStepDuration = 3600000.0;
-
-const char* const divisionTexts[] = {"1/4", "1/8", "1/16"};
-const int divisionNumbers[] = {4, 8, 16};
-const double divisionFactors[] = {1.0, 0.5, 0.25};
-const char* const modifierTexts[] = {"Straight", "Triplets", "Dotted"};
-const char* const modifierValues[] = {"0", "3", "1.5"};
-const double modifierFactors[] = {1.0, 2.0 / 3.0, 1.5};
-
-int indexOfOnButton(const std::array<juce::ToggleButton, 3>& buttons)
-{
-    for (int i = 0; i < 3; ++i)
-        if (buttons[(size_t)i].getToggleState())
-            return i;
-    return 0;
-}
-
-/** Sets a switch without notification; true when its state changed. */
-bool switchTo(juce::Button& button, bool on)
-{
-    const bool changed = button.getToggleState() != on;
-    button.setToggleState(on, juce::dontSendNotification);
-    return changed;
-}
-
-juce::String flag(bool on)
-{
-    return on ? "1" : "0";
-}
-
-juce::MidiMessage withVelocity(const juce::MidiMessage& m, int velocity)
-{
-    return juce::MidiMessage::noteOn(m.getChannel(), m.getNoteNumber(), (juce::uint8)velocity);
-}
-
-size_t channelNoteIndex(const juce::MidiMessage& m)
-{
-    return (size_t)((m.getChannel() - 1) * 128 + m.getNoteNumber());
-}
-} // namespace
-
-Repeater::Repeater(int row, int tempo, DelayedMidiMessageTimer& delayQueue)
-    : Plugin("Repeater", row)
-    , queue(delayQueue)
-    , ownerId(juce::Random::getSystemRandom().nextInt64())
+Repeater::Repeater(RepeaterProcessor& p)
+    : Plugin(p)
+    , repeater(p)
     , tempoField("1234567890.", 3, editorLook)
     , velViaCCEditor("1234567890", 3, editorLook)
     , ccVelOutEditor("1234567890", 3, editorLook)
 {
     setName("Repeater");
-    stepVelocityMemory.fill(defaultStepVelocity);
 
     tempoField.setName("TempoField");
     tempoField.setLookAndFeel(&labelLook);
-    tempoField.setText(juce::String(tempo), juce::dontSendNotification);
     tempoField.onTextChange = [this] { tempoCommitted(); };
     addAndMakeVisible(tempoField);
 
-    stepCountSlider.setSliderStyle(juce::Slider::LinearHorizontal);
-    stepCountSlider.setRange(1.0, (double)maxSteps, 1.0);
-    stepCountSlider.setValue((double)defaultNumSteps, juce::dontSendNotification);
-    stepCountSlider.addListener(this);
-    addChildComponent(stepCountSlider);
-
     minusButton.onClick = [this]
     {
-        stepCountSlider.setValue(stepCountSlider.getValue() - 1.0, juce::sendNotificationSync);
+        repeater.setNumSteps(repeater.getNumSteps() - 1);
         paramsChanged();
     };
     plusButton.onClick = [this]
     {
-        stepCountSlider.setValue(stepCountSlider.getValue() + 1.0, juce::sendNotificationSync);
+        repeater.setNumSteps(repeater.getNumSteps() + 1);
         paramsChanged();
     };
     addAndMakeVisible(minusButton);
     addAndMakeVisible(plusButton);
 
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < RepeaterProcessor::numChoices; ++i)
     {
         auto& division = divisionButtons[(size_t)i];
-        division.setButtonText(divisionTexts[i]);
+        division.setButtonText(RepeaterProcessor::divisionTexts[i]);
         division.setLookAndFeel(&switchLook);
+        // A click on the lit button leaves it lit: the buttons always show the processor's choice.
         division.onClick = [this, i]
         {
-            selectDivision(i);
+            repeater.selectDivision(i);
+            showParameters();
             paramsChanged();
         };
         addAndMakeVisible(division);
 
         auto& modifier = modifierButtons[(size_t)i];
-        modifier.setButtonText(modifierTexts[i]);
+        modifier.setButtonText(RepeaterProcessor::modifierTexts[i]);
         modifier.setLookAndFeel(&switchLook);
         modifier.onClick = [this, i]
         {
-            selectModifier(i);
+            repeater.selectModifier(i);
+            showParameters();
             paramsChanged();
         };
         addAndMakeVisible(modifier);
     }
-    selectDivision(0);
-    selectModifier(0);
 
     noteLengthSlider.setName("RepeaterSlider");
     noteLengthSlider.setSliderStyle(juce::Slider::LinearHorizontal);
     noteLengthSlider.setTextBoxStyle(juce::Slider::NoTextBox, false, 0, 0);
     noteLengthSlider.setRange(0.01, 0.99);
-    noteLengthSlider.setValue(defaultNoteLength, juce::dontSendNotification);
     noteLengthSlider.setLookAndFeel(&lengthLook);
     noteLengthSlider.addListener(this);
     addAndMakeVisible(noteLengthSlider);
@@ -130,47 +68,87 @@ Repeater::Repeater(int row, int tempo, DelayedMidiMessageTimer& delayQueue)
         button->setLookAndFeel(&toggleLook);
         addAndMakeVisible(*button);
     }
-    velViaVelButton.setToggleState(true, juce::dontSendNotification);
-    velViaVelButton.onClick = [this] { velViaVelClicked(true); };
-    velViaCCButton.onClick = [this] { velViaCCClicked(true); };
-    ccVelOutButton.onClick = [this] { ccVelOutClicked(true); };
+    velViaVelButton.onClick = [this]
+    {
+        repeater.chooseVelocityViaKey();
+        showParameters();
+        paramsChanged();
+    };
+    velViaCCButton.onClick = [this]
+    {
+        repeater.chooseVelocityViaController();
+        showParameters();
+        paramsChanged();
+    };
+    ccVelOutButton.onClick = [this]
+    {
+        repeater.setStepperOut(ccVelOutButton.getToggleState());
+        paramsChanged();
+    };
 
     velViaCCEditor.setName("VelViaCCEditor");
     ccVelOutEditor.setName("CCVelOutEditor");
+    velViaCCEditor.onTextChange = [this]
+    {
+        repeater.setInputControllerText(velViaCCEditor.getText());
+        paramsChanged();
+    };
+    ccVelOutEditor.onTextChange = [this]
+    {
+        repeater.setOutputControllerText(ccVelOutEditor.getText());
+        paramsChanged();
+    };
     for (auto* field : {&velViaCCEditor, &ccVelOutEditor})
     {
         field->setLookAndFeel(&controllerFieldLook);
-        field->setEnabled(false);
-        field->onTextChange = [this] { paramsChanged(); };
         addAndMakeVisible(*field);
     }
 
-    // The default steps are there at once, so a key pressed right after creation finds them.
-    setNumSteps(defaultNumSteps);
-
-    queue.registerCallback(ownerId, [this](const juce::MidiMessage& message, int& target)
-                           { onRepeatDue(message, target); });
+    showParameters();
 }
 
 Repeater::~Repeater()
 {
-    // Once this returns the queue delivers nothing more to this Repeater: it calls back only
-    // under the lock that removeCallback takes.
-    queue.removeCallback(ownerId);
-
-    for (size_t i = 0; i < pendingNoteOffs.size(); ++i)
-        if (pendingNoteOffs[i].load(std::memory_order_relaxed) > 0)
-            send(juce::MidiMessage::noteOff((int)(i / 128) + 1, (int)(i % 128)));
+    noteLengthSlider.removeListener(this);
+    for (auto& slider : stepSliders)
+        slider->removeListener(this);
 }
 
-//==============================================================================
-// Editor (message thread)
-
-void Repeater::setNumSteps(int n)
+void Repeater::showParameters()
 {
-    n = juce::jlimit(1, maxSteps, n);
+    tempoField.setText(repeater.getTempoText(), juce::dontSendNotification);
+    showSteps();
 
-    while ((int)stepButtons.size() < n)
+    for (int i = 0; i < RepeaterProcessor::numChoices; ++i)
+    {
+        divisionButtons[(size_t)i].setToggleState(i == repeater.getDivision(), juce::dontSendNotification);
+        modifierButtons[(size_t)i].setToggleState(i == repeater.getModifier(), juce::dontSendNotification);
+    }
+    noteLengthSlider.setValue(repeater.getNoteLength(), juce::dontSendNotification);
+
+    const bool viaController = repeater.isVelocityViaController();
+    velViaVelButton.setToggleState(repeater.isVelocityViaKey(), juce::dontSendNotification);
+    velViaCCButton.setToggleState(viaController, juce::dontSendNotification);
+    ccVelOutButton.setToggleState(repeater.isStepperOut(), juce::dontSendNotification);
+    velViaCCEditor.setText(repeater.getInputControllerText(), juce::dontSendNotification);
+    ccVelOutEditor.setText(repeater.getOutputControllerText(), juce::dontSendNotification);
+    velViaCCEditor.setEnabled(viaController);
+    ccVelOutEditor.setEnabled(repeater.isStepperOut());
+
+    if (stepLook.isControllerStyle() != viaController)
+    {
+        stepLook.setControllerStyle(viaController);
+        for (auto& slider : stepSliders)
+            slider->repaint();
+    }
+}
+
+void Repeater::showSteps()
+{
+    const auto n = (size_t)repeater.getNumSteps();
+    const bool countChanged = stepButtons.size() != n;
+
+    while (stepButtons.size() < n)
     {
         const auto i = stepButtons.size();
         const auto name = juce::String((int)i + 1);
@@ -179,16 +157,13 @@ void Repeater::setNumSteps(int n)
         slider->setName(name);
         slider->setLookAndFeel(&stepLook);
         slider->setRange(0.0, 1.0);
-        slider->setValue(stepVelocityMemory[i], juce::dontSendNotification);
         slider->addListener(this);
         addAndMakeVisible(*slider);
 
         auto button = std::make_unique<CustomTextButton>(name);
-        button->setToggleState(true, juce::dontSendNotification);
         button->onClick = [this, i]
         {
-            stepSliders[i]->setEnabled(stepButtons[i]->getToggleState());
-            mirrorControls();
+            repeater.setStepOn((int)i, stepButtons[i]->getToggleState());
             paramsChanged();
         };
         addAndMakeVisible(*button);
@@ -196,80 +171,51 @@ void Repeater::setNumSteps(int n)
         stepSliders.push_back(std::move(slider));
         stepButtons.push_back(std::move(button));
     }
-
-    while ((int)stepButtons.size() > n)
+    while (stepButtons.size() > n)
     {
-        const auto last = stepButtons.size() - 1;
-        stepVelocityMemory[last] = (float)stepSliders[last]->getValue();
+        stepSliders.back()->removeListener(this);
         stepSliders.pop_back();
         stepButtons.pop_back();
     }
 
-    mirrorControls();
-    resized();
-    repaint();
-}
+    for (size_t i = 0; i < n; ++i)
+    {
+        const bool on = repeater.isStepOn((int)i);
+        stepButtons[i]->setToggleState(on, juce::dontSendNotification);
+        stepSliders[i]->setValue(repeater.getStepVelocity((int)i), juce::dontSendNotification);
+        stepSliders[i]->setEnabled(on);
+    }
 
-void Repeater::selectDivision(int index)
-{
-    for (int i = 0; i < 3; ++i)
-        divisionButtons[(size_t)i].setToggleState(i == index, juce::dontSendNotification);
-    mirrorControls();
-}
-
-void Repeater::selectModifier(int index)
-{
-    for (int i = 0; i < 3; ++i)
-        modifierButtons[(size_t)i].setToggleState(i == index, juce::dontSendNotification);
-    mirrorControls();
-}
-
-void Repeater::velViaVelClicked(bool userEdit)
-{
-    velViaVelButton.setToggleState(true, juce::dontSendNotification);
-    velViaCCButton.setToggleState(false, juce::dontSendNotification);
-    velViaCCEditor.setEnabled(false);
-    stepLook.setControllerStyle(false);
-    for (auto& slider : stepSliders)
-        slider->repaint();
-    mirrorControls();
-    if (userEdit)
-        paramsChanged();
-}
-
-void Repeater::velViaCCClicked(bool userEdit)
-{
-    velViaCCButton.setToggleState(true, juce::dontSendNotification);
-    velViaVelButton.setToggleState(false, juce::dontSendNotification);
-    velViaCCEditor.setEnabled(true);
-    stepLook.setControllerStyle(true);
-    for (auto& slider : stepSliders)
-        slider->repaint();
-    mirrorControls();
-    if (userEdit)
-        paramsChanged();
-}
-
-void Repeater::ccVelOutClicked(bool userEdit)
-{
-    ccVelOutEditor.setEnabled(ccVelOutButton.getToggleState());
-    mirrorControls();
-    if (userEdit)
-        paramsChanged();
+    if (countChanged)
+    {
+        resized();
+        repaint();
+    }
 }
 
 void Repeater::tempoCommitted()
 {
-    if (tempoField.getText().isNotEmpty() && onTempoChanged)
-        onTempoChanged(tempoField.getText().getIntValue());
+    const auto text = tempoField.getText();
+    repeater.setTempoText(text);
+    if (text.isNotEmpty() && onTempoChanged)
+        onTempoChanged(text.getIntValue());
     paramsChanged();
 }
 
 void Repeater::sliderValueChanged(juce::Slider* slider)
 {
-    if (slider == &stepCountSlider)
-        setNumSteps((int)stepCountSlider.getValue());
-    mirrorControls();
+    if (slider == &noteLengthSlider)
+    {
+        repeater.setNoteLength(slider->getValue());
+    }
+    else
+    {
+        for (size_t i = 0; i < stepSliders.size(); ++i)
+            if (stepSliders[i].get() == slider)
+                repeater.setStepVelocity((int)i, slider->getValue());
+    }
+
+    // Only a drag is an edit of the user's; a value set from a load is not.
     if (slider->isMouseButtonDown())
         paramsChanged();
 }
@@ -279,285 +225,6 @@ void Repeater::mouseDown(const juce::MouseEvent&)
     // Clicking the background commits a number being typed.
     if (juce::Component::getCurrentlyFocusedComponent() != nullptr)
         juce::Component::unfocusAllComponents();
-}
-
-void Repeater::mirrorControls()
-{
-    const int count = getNumSteps();
-    for (int i = 0; i < maxSteps; ++i)
-    {
-        const bool exists = i < count;
-        stepOn[(size_t)i].store(exists && stepButtons[(size_t)i]->getToggleState(),
-                                std::memory_order_relaxed);
-        stepVelocity[(size_t)i].store(exists ? (float)stepSliders[(size_t)i]->getValue()
-                                             : stepVelocityMemory[(size_t)i],
-                                      std::memory_order_relaxed);
-    }
-    numSteps.store(count, std::memory_order_relaxed);
-    divisionFactor.store(divisionFactors[indexOfOnButton(divisionButtons)], std::memory_order_relaxed);
-    modifierFactor.store(modifierFactors[indexOfOnButton(modifierButtons)], std::memory_order_relaxed);
-    noteLength.store((float)noteLengthSlider.getValue(), std::memory_order_relaxed);
-    velViaVel.store(velViaVelButton.getToggleState(), std::memory_order_relaxed);
-    velViaCC.store(velViaCCButton.getToggleState(), std::memory_order_relaxed);
-    ccVelOut.store(ccVelOutButton.getToggleState(), std::memory_order_relaxed);
-}
-
-//==============================================================================
-// Parameters
-
-ParamList Repeater::getParams()
-{
-    ParamList params;
-    params.add("BPM", tempoField.getText());
-    params.add("NumSteps", juce::String(getNumSteps()));
-    for (int i = 0; i < getNumSteps(); ++i)
-    {
-        const auto prefix = "Step_" + juce::String(i) + "_";
-        params.add(prefix + "State", flag(stepButtons[(size_t)i]->getToggleState()));
-        params.add(prefix + "Velocity", ParamList::formatNumber(stepSliders[(size_t)i]->getValue()));
-    }
-    params.add("Division", juce::String(divisionNumbers[indexOfOnButton(divisionButtons)]));
-    params.add("DivisionMod", modifierValues[indexOfOnButton(modifierButtons)]);
-    params.add("NoteLength", ParamList::formatNumber(noteLengthSlider.getValue()));
-    params.add("VelViaVelButton", flag(velViaVelButton.getToggleState()));
-    params.add("VelViaCCButton", flag(velViaCCButton.getToggleState()));
-    params.add("CCVelOutButton", flag(ccVelOutButton.getToggleState()));
-    params.add("VelViaCCEditor", juce::String(velViaCCEditor.getIntValue()));
-    params.add("CCVelOutEditor", juce::String(ccVelOutEditor.getIntValue()));
-    return params;
-}
-
-void Repeater::setParams(ParamList params)
-{
-    setTempoText(params.take().value);
-
-    const int n = juce::jlimit(1, maxSteps, params.take().value.getIntValue());
-    stepCountSlider.setValue((double)n, juce::dontSendNotification);
-    setNumSteps(n);
-
-    for (size_t i = 0; i < (size_t)n; ++i)
-    {
-        const bool on = params.take().value.getIntValue() != 0;
-        stepButtons[i]->setToggleState(on, juce::dontSendNotification);
-        stepSliders[i]->setValue(params.take().value.getDoubleValue(), juce::dontSendNotification);
-        stepSliders[i]->setEnabled(on);
-    }
-
-    const int division = params.take().value.getIntValue();
-    for (int i = 0; i < 3; ++i)
-        if (division == divisionNumbers[i])
-            selectDivision(i);
-
-    const double modifier = params.take().value.getDoubleValue();
-    selectModifier(modifier == 3.0 ? 1 : modifier == 1.5 ? 2 : 0);
-
-    noteLengthSlider.setValue(params.take().value.getDoubleValue(), juce::sendNotificationAsync);
-
-    // A switch turned on here runs its click rule; one turned off only goes off. Both on ends
-    // with "Dyn. via CC#", whose rule turns the other off. Loading is no user edit, so the rules
-    // do not report a parameter change.
-    if (switchTo(velViaVelButton, params.take().value.getIntValue() != 0) && velViaVelButton.getToggleState())
-        velViaVelClicked(false);
-    if (switchTo(velViaCCButton, params.take().value.getIntValue() != 0) && velViaCCButton.getToggleState())
-        velViaCCClicked(false);
-    if (switchTo(ccVelOutButton, params.take().value.getIntValue() != 0))
-        ccVelOutClicked(false);
-
-    auto controllerText = [](const juce::String& text) { return text == "0" ? juce::String() : text; };
-    velViaCCEditor.setText(controllerText(params.take().value), juce::dontSendNotification);
-    velViaCCEditor.setEnabled(velViaCCButton.getToggleState());
-    ccVelOutEditor.setText(controllerText(params.take().value), juce::dontSendNotification);
-    ccVelOutEditor.setEnabled(ccVelOutButton.getToggleState());
-
-    mirrorControls();
-}
-
-//==============================================================================
-// Playing (engine threads, queue lock held)
-
-bool Repeater::updateStepDuration()
-{
-    // Double precision: a chain of repetitions lands on k exact steps, so the error of one step
-    // is multiplied by the length of the chain.
-    const double tempo = tempoField.getDecimalValue();
-    const double duration = 60000.0 / tempo * divisionFactor.load(std::memory_order_relaxed) *
-                            modifierFactor.load(std::memory_order_relaxed);
-    const bool playable =
-        tempo > 0.0 && std::isfinite(duration) && duration >= minStepDuration && duration <= maxStepDuration;
-    stepDuration.store(playable ? duration : 0.0, std::memory_order_relaxed);
-    return playable;
-}
-
-bool Repeater::isStepOn(int step) const noexcept
-{
-    return step >= 0 && step < numSteps.load(std::memory_order_relaxed) &&
-           stepOn[(size_t)step].load(std::memory_order_relaxed);
-}
-
-int Repeater::velocityFor(int note, int step, int velocity) const
-{
-    const int last = juce::jmax(0, numSteps.load(std::memory_order_relaxed) - 1);
-    const float f = stepVelocity[(size_t)juce::jlimit(0, last, step)].load(std::memory_order_relaxed);
-
-    float x;
-    if (velViaVel.load(std::memory_order_relaxed))
-        x = keyVelocities[(size_t)note].load(std::memory_order_relaxed) + (f - 0.5f);
-    else if (velViaCC.load(std::memory_order_relaxed))
-        x = f * ((float)ccValue.load(std::memory_order_relaxed) / 127.0f) * 2.0f;
-    else
-        return velocity;
-
-    // Never below 1: a velocity of 0 would be a note-off.
-    return (int)std::lrint(juce::jlimit(0.01f, 1.0f, x) * 127.0f);
-}
-
-void Repeater::sendStepController(const juce::MidiMessage& message, int row)
-{
-    const int controller = ccVelOutEditor.getIntValue();
-    if (ccVelOutEditor.isTextEmpty() || controller <= 0)
-        return;
-    const int value = message.isNoteOn(false) ? message.getVelocity() : 0;
-    auto cc = juce::MidiMessage::controllerEvent(message.getChannel(), controller & 0x7f, value);
-    if (onSend)
-        onSend(cc, row);
-}
-
-void Repeater::queueNoteOff(const juce::MidiMessage& note, int velocity, int delay, int row)
-{
-    pendingNoteOffs[channelNoteIndex(note)].fetch_add(1, std::memory_order_relaxed);
-    queue.addMessage(
-        juce::MidiMessage::noteOff(note.getChannel(), note.getNoteNumber(), (juce::uint8)velocity), row,
-        delay, ownerId);
-}
-
-bool Repeater::processMessage(juce::MidiMessage& message)
-{
-    if (message.isNoteOn(false))
-    {
-        const bool playable = updateStepDuration();
-        const int note = message.getNoteNumber();
-        bool joinsChain = false;
-        {
-            const std::lock_guard<std::mutex> held(heldKeysLock);
-            if (heldKeys.isEmpty())
-                currentStep.store(0, std::memory_order_relaxed);
-            else
-                joinsChain = true;
-            heldKeys.add(note);
-        }
-        keyVelocities[(size_t)note].store((float)message.getVelocity() / 127.0f, std::memory_order_relaxed);
-        if (!playable)
-            return false;
-
-        auto played = withVelocity(message, velocityFor(note, 0, message.getVelocity()));
-        // A key joining the beat of keys already repeating takes their place on the step grid,
-        // so the chains go on together.
-        played.setTimeStamp(joinsChain ? gridOffset.load(std::memory_order_relaxed) : 0.0);
-        if (ccVelOut.load(std::memory_order_relaxed))
-            sendStepController(played, rowIndex);
-
-        const auto duration = stepDuration.load(std::memory_order_relaxed);
-        queueNoteOff(played, played.getVelocity(),
-                     (int)(duration * noteLength.load(std::memory_order_relaxed)), rowIndex);
-        // -1: with the next repetition already waiting, so a second key joins the first's beat.
-        queue.addMessage(played, rowIndex, -1, ownerId);
-        return false;
-    }
-
-    if (message.isNoteOff(true))
-    {
-        const int note = message.getNoteNumber();
-        {
-            const std::lock_guard<std::mutex> held(heldKeysLock);
-            heldKeys.remove(note);
-        }
-        keyVelocities[(size_t)note].store(0.0f, std::memory_order_relaxed);
-        if (ccVelOut.load(std::memory_order_relaxed))
-            sendStepController(message, rowIndex);
-        return false;
-    }
-
-    if (message.isController() && velViaCC.load(std::memory_order_relaxed))
-    {
-        if (velViaCCEditor.isTextEmpty())
-        {
-            ccValue.store(0, std::memory_order_relaxed);
-            return true;
-        }
-
-        const int k = velViaCCEditor.getIntValue();
-        if (message.getControllerNumber() == k)
-            ccValue.store(message.getControllerValue(), std::memory_order_relaxed);
-        // The stepper's own output controller coming back in would feed on itself.
-        if (ccVelOut.load(std::memory_order_relaxed) && !ccVelOutEditor.isTextEmpty() &&
-            ccVelOutEditor.getIntValue() == k)
-            return false;
-    }
-    return true;
-}
-
-void Repeater::onRepeatDue(const juce::MidiMessage& message, int row)
-{
-    if (!message.isNoteOn(false))
-    {
-        if (message.isNoteOff(true))
-        {
-            auto& pending = pendingNoteOffs[channelNoteIndex(message)];
-            if (pending.load(std::memory_order_relaxed) > 0)
-                pending.fetch_sub(1, std::memory_order_relaxed);
-            juce::MidiMessage noteOff(message);
-            if (onSend)
-                onSend(noteOff, row);
-        }
-        return;
-    }
-
-    const int note = message.getNoteNumber();
-    bool isFirst = false;
-    {
-        const std::lock_guard<std::mutex> held(heldKeysLock);
-        if (!heldKeys.contains(note))
-            return;
-        isFirst = heldKeys.first() == note;
-    }
-
-    // A tempo cleared while the key is held ends the chain like a release would.
-    if (!updateStepDuration())
-        return;
-
-    const int count = juce::jmax(1, numSteps.load(std::memory_order_relaxed));
-    int step = currentStep.load(std::memory_order_relaxed);
-    if (isFirst)
-        currentStep.store((step + 1) % count, std::memory_order_relaxed);
-    else if (--step < 0)
-        step = count - 1;
-
-    if (isStepOn(step))
-    {
-        juce::MidiMessage repetition(message);
-        if (onSend)
-            onSend(repetition, row);
-    }
-
-    auto next = withVelocity(
-        message, velocityFor(note, currentStep.load(std::memory_order_relaxed), message.getVelocity()));
-    if (ccVelOut.load(std::memory_order_relaxed))
-        sendStepController(next, row);
-
-    // Steps are whole ticks, but the remainder is carried so that step k starts on the tick
-    // nearest k exact steps from the chain's start. The repetition waiting in the queue holds, in
-    // its time stamp, how far its tick lies before that exact point (at most half a tick).
-    const double duration = stepDuration.load(std::memory_order_relaxed);
-    const double exactGap = duration + message.getTimeStamp();
-    const int gap = (int)std::floor(exactGap + 0.5);
-    next.setTimeStamp(exactGap - gap);
-    gridOffset.store(exactGap - gap, std::memory_order_relaxed);
-
-    // Queued from inside a tick, a message is already counted down once in that same tick: one
-    // more tick keeps the repetitions exactly a step apart.
-    queueNoteOff(next, repetitionNoteOffVelocity,
-                 (int)(duration * noteLength.load(std::memory_order_relaxed)) + 1, row);
-    queue.addMessage(next, row, gap + 1, ownerId);
 }
 
 //==============================================================================

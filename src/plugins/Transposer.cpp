@@ -11,16 +11,21 @@ constexpr float sideButtonWidthToHeight = 1.2f;
 constexpr float groupCentreRatio = 0.6f;
 } // namespace
 
-Transposer::Transposer(int row)
-    : Plugin("Transpose", row)
+Transposer::Transposer(TransposerProcessor& p)
+    : Plugin(p)
+    , transposer(p)
     , valueField("-1234567890", 3, editorLook)
 {
     setName("Transpose");
 
     valueField.setName("TranspositionField");
     valueField.setLookAndFeel(&labelLook);
-    valueField.setText("0", juce::dontSendNotification);
-    valueField.onTextChange = [this] { paramsChanged(); };
+    // A typed text is kept as it is, "-" or empty included, until a button or a load rewrites it.
+    valueField.onTextChange = [this]
+    {
+        transposer.setTranspositionText(valueField.getText());
+        paramsChanged();
+    };
     addAndMakeVisible(valueField);
 
     const std::pair<PlusMinusButton*, int> buttons[] = {
@@ -30,47 +35,18 @@ Transposer::Transposer(int row)
         button->onClick = [this, delta = delta] { addToTransposition(delta); };
         addAndMakeVisible(*button);
     }
+    showParameters();
+}
+
+void Transposer::showParameters()
+{
+    valueField.setText(transposer.getTranspositionText(), juce::dontSendNotification);
 }
 
 void Transposer::addToTransposition(int delta)
 {
-    valueField.setText(juce::String(valueField.getText().getIntValue() + delta), juce::dontSendNotification);
+    transposer.setTranspositionText(juce::String(transposer.getTranspositionText().getIntValue() + delta));
     paramsChanged();
-}
-
-ParamList Transposer::getParams()
-{
-    return {{"CurrentTransposition", valueField.getText()}};
-}
-
-void Transposer::setParams(ParamList params)
-{
-    valueField.setText(juce::String(params.take().value.getIntValue()), juce::dontSendNotification);
-}
-
-bool Transposer::processMessage(juce::MidiMessage& message)
-{
-    if (!message.isNoteOnOrOff())
-        return true;
-
-    const auto index = (size_t)((message.getChannel() - 1) * 128 + message.getNoteNumber());
-    int shift = valueField.getIntValue();
-    if (message.isNoteOn(false))
-    {
-        heldShift[index] = shift;
-        isHeld[index] = true;
-    }
-    else if (isHeld[index])
-    {
-        shift = heldShift[index];
-        isHeld[index] = false;
-    }
-
-    // Unsigned, so any shift wraps without overflow; 128 divides 2^32, so the low 7 bits are the
-    // note modulo 128 also for negative shifts.
-    if (shift != 0)
-        message.setNoteNumber((int)(((unsigned)message.getNoteNumber() + (unsigned)shift) & 0x7fu));
-    return true;
 }
 
 juce::Rectangle<int> Transposer::getGroupBounds() const

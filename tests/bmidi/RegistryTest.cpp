@@ -111,7 +111,8 @@ TEST_F(RegistryTest, AddingRefusesDuplicatesAndNamesTheRegistryCannotHold)
     }
     EXPECT_EQ(namesOf("Owner"), std::vector<std::string>{"a"});
     EXPECT_EQ(addPort("Other", "a"), 0) << "names are unique per owner only";
-    EXPECT_EQ(addPort("Other", "Caf\xc3\xa9 \xe2\x99\xab \xf0\x9f\x8e\xb9"), 1) << "any clean UTF-8 is a name";
+    EXPECT_EQ(addPort("Other", "Caf\xc3\xa9 \xe2\x99\xab \xf0\x9f\x8e\xb9"), 1)
+        << "any clean UTF-8 is a name";
 }
 
 TEST_F(RegistryTest, ApplicationsSeeOwnersInNameOrderAndOpenTheFirstMatch)

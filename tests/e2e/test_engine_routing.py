@@ -51,3 +51,35 @@ def test_in_bypass_every_port_plays_the_input_unchanged(bus_dir):
         assert first.wait_for(1)[0].data == bytes([0x94, 61, 90])
         assert last.wait_for(1)[0].data == bytes([0x94, 61, 90])
         assert engine.stop()[0] == 0
+
+
+ARRANGEMENT = """<Arrangement NumVoices="1">
+  <Row Index="0" Voices="0" Port="1">
+    <Slot Index="0" Type="Transpose"><Param Name="CurrentTransposition" Value="12"/></Slot>
+  </Row>
+  <Row Index="1" Port="3">
+    <Slot Index="2" Type="OnLoad">
+      <Param Name="Row_0_State" Value="1"/><Param Name="Row_0_NameCcBoxSel" Value="1"/>
+      <Param Name="Row_0_NoteBoxSel" Value="6"/><Param Name="Row_0_VeloBoxSel" Value="63"/>
+    </Slot>
+  </Row>
+</Arrangement>
+"""
+
+
+def test_the_engine_host_plays_an_arrangement_given_as_a_file(bus_dir, tmp_path):
+    path = tmp_path / "arrangement.xml"
+    path.write_text(ARRANGEMENT)
+    with EngineHost() as first:  # makes the ports, so they can be read from the start
+        assert first.stop()[0] == 0
+
+    with Reader(VOICE_PORTS[2]) as trigger_port, EngineHost("--arrangement", str(path)) as engine, \
+            Reader(VOICE_PORTS[0]) as port1, Writer(LOOPBACK_PORT) as keys:
+        # Its message, then "All Notes Off" (30 ticks later: timed exactly where time is stepped).
+        sent = trigger_port.wait_for(2)
+        assert [m.data for m in sent] == [bytes([0xB0, 7, 64]), bytes([0xB0, 123, 0])], "the Trigger loads"
+
+        keys.write(bytes([0x90, 60, 100]))
+        keys.write(bytes([0x80, 60, 0]))
+        assert [m.data for m in port1.wait_for(2)] == [bytes([0x90, 72, 100]), bytes([0x80, 72, 0])]
+        assert engine.stop()[0] == 0

@@ -117,7 +117,6 @@ struct EngineFixture : StandaloneModels
         options.queue = &queue;
         options.voiceClock = EngineClock::steppedByCaller;
         options.libraryFileName = "libbmidilib2-absent.so";
-        options.includeSystemDevices = false;
         options.jackPorts = false;
         options.portOutput = [this](int port, const juce::MidiMessage& m)
         {
@@ -127,7 +126,7 @@ struct EngineFixture : StandaloneModels
         processor = std::make_unique<MidiProcessor>(models(), options);
     }
 
-    /** Routes voice v (or -1 Low, 8 Mel) to each row and sets the voice count like the matrix. */
+    /** Routes voice v (or -1 Low, 8 Mel) to each row. */
     void route(int voice, std::initializer_list<int> rows)
     {
         for (int r : rows)
@@ -137,7 +136,7 @@ struct EngineFixture : StandaloneModels
     void setVoices(int n)
     {
         matrix.setNumVoices(n);
-        matrix.onVoicesChanged(n);
+        processor->setAllocatorMode(n != 1 ? 1 : 0);
     }
 
     /** One millisecond: the voice timer, then the delay queue. */

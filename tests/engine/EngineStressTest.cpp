@@ -1,4 +1,5 @@
 #include "EngineFixture.h"
+#include "NoteListenerFunction.h"
 
 #include <algorithm>
 #include <array>
@@ -38,16 +39,16 @@ TEST(EngineStress, InputThreadsTimersAndEditsTogether)
 {
     StandaloneModels engine;
     auto& [matrix, settings, switches, liveInput, chains, inputs] = engine;
+    juce::ignoreUnused(inputs);
     DelayedMidiMessageTimer queue{EngineClock::ownThread};
     std::atomic<int> written{0};
 
     MidiProcessor::Options options;
     options.queue = &queue;
     options.libraryFileName = "libbmidilib2-absent.so";
-    options.includeSystemDevices = false;
     options.portOutput = [&](int, const juce::MidiMessage&) { ++written; };
     std::atomic<int> lit{0};
-    liveInput.onNote = [&](const juce::MidiMessage&) { ++lit; };
+    NoteListenerFunction keyboard(liveInput, [&](const juce::MidiMessage&) { ++lit; });
 
     auto processor = std::make_unique<MidiProcessor>(engine.models(), options);
     for (int v = 0; v < 8; ++v)
@@ -96,7 +97,7 @@ TEST(EngineStress, InputThreadsTimersAndEditsTogether)
             {
                 const int n = (int)(random() % 9);
                 matrix.setNumVoices(n);
-                matrix.onVoicesChanged(n);
+                processor->setAllocatorMode(n != 1 ? 1 : 0);
                 break;
             }
             case 1:
@@ -164,7 +165,6 @@ TEST(EngineStress, NotesEndWhereTheyBeganWhileEveryThreadPlays)
     MidiProcessor::Options options;
     options.queue = &queue;
     options.libraryFileName = "libbmidilib2-absent.so";
-    options.includeSystemDevices = false;
     options.portOutput = [&](int port, const juce::MidiMessage& m)
     {
         Write w{port, juce::jmin(3, m.getRawDataSize()), {}};
@@ -230,7 +230,7 @@ TEST(EngineStress, NotesEndWhereTheyBeganWhileEveryThreadPlays)
             {
                 const int n = 1 + (int)(random() % 8);
                 matrix.setNumVoices(n);
-                matrix.onVoicesChanged(n);
+                processor->setAllocatorMode(n != 1 ? 1 : 0);
                 break;
             }
             case 1:

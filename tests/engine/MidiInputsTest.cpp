@@ -1,19 +1,29 @@
 #include "BusFixture.h"
+#include "NoteListenerFunction.h"
 
+#include "engine/InputManager.h"
 #include "engine/StandaloneModels.h"
 
 namespace
 {
-/** A processor on the real bus, whose inputs are other programs' bus ports. */
+/** A processor on the real bus and its input manager, whose inputs are other programs' bus ports. */
 struct InputsTest : BusFixture, StandaloneModels
 {
     DelayedMidiMessageTimer queue{EngineClock::steppedByCaller};
     std::unique_ptr<MidiProcessor> processor;
+    std::unique_ptr<InputManager> inputManager;
 
     std::mutex mutex;
     std::condition_variable arrived;
     std::vector<int> heard;
     std::vector<int> heardSizes;
+    NoteListenerFunction keyboard{liveInput, [this](const juce::MidiMessage& m)
+                                  {
+                                      std::lock_guard<std::mutex> lock(mutex);
+                                      heard.push_back(m.getNoteNumber());
+                                      heardSizes.push_back(m.getRawDataSize());
+                                      arrived.notify_all();
+                                  }};
 
     InputsTest()
     {
@@ -24,17 +34,18 @@ struct InputsTest : BusFixture, StandaloneModels
         MidiProcessor::Options options;
         options.queue = &queue;
         options.voiceClock = EngineClock::steppedByCaller;
-        options.includeSystemDevices = false;
         processor = std::make_unique<MidiProcessor>(models(), options);
 
-        liveInput.onNote = [this](const juce::MidiMessage& m)
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            heard.push_back(m.getNoteNumber());
-            heardSizes.push_back(m.getRawDataSize());
-            arrived.notify_all();
-        };
+        InputManager::Options inputOptions;
+        inputOptions.includeSystemDevices = false;
+        inputManager = std::make_unique<InputManager>(
+            inputs,
+            [this](const juce::MidiMessage& m, juce::uint64 input)
+            { processor->processInputMessage(m, input); },
+            inputOptions);
     }
+
+    ~InputsTest() override { inputManager.reset(); }
 
     std::vector<int> waitForNotes(size_t count, int timeoutMs = 5000)
     {
@@ -73,53 +84,53 @@ struct Keyboard
 TEST_F(InputsTest, TheInputListHoldsOtherProgramsPortsSortedAndNeverOurOwn)
 {
     int changes = 0;
-    processor->onInputDevicesChanged = [&] { ++changes; };
+    inputManager->onInputDevicesChanged = [&] { ++changes; };
 
-    processor->refreshInputList();
-    EXPECT_EQ(processor->getKnownInputNames(), juce::StringArray("Second Keys", "Test Keys"));
+    inputManager->refreshInputList();
+    EXPECT_EQ(inputManager->getKnownInputNames(), juce::StringArray("Second Keys", "Test Keys"));
     EXPECT_EQ(changes, 1);
 
-    processor->refreshInputList();
+    inputManager->refreshInputList();
     EXPECT_EQ(changes, 1) << "an unchanged list is not reported again";
 
     int index = -1;
     BMIDI_AddPort("Keys", "Marvolanto Bridge", "", &index);
-    processor->refreshInputList();
+    inputManager->refreshInputList();
     EXPECT_EQ(changes, 1) << "a name containing Marvolanto is never offered";
 }
 
 TEST_F(InputsTest, ASwitchedOnInputPlaysIntoTheEngineUntilSwitchedOff)
 {
     inputs.rows = {{"Test Keys", true}, {"Second Keys", false}};
-    processor->updateInputs();
-    EXPECT_EQ(processor->getOpenInputNames(), juce::StringArray("Test Keys"));
+    inputManager->updateInputs();
+    EXPECT_EQ(inputManager->getOpenInputNames(), juce::StringArray("Test Keys"));
 
     Keyboard keys("Test Keys");
     keys.play(60);
     EXPECT_EQ(waitForNotes(1), std::vector<int>{60});
 
-    processor->updateInputs();
-    EXPECT_EQ(processor->getOpenInputNames().size(), 1) << "an open input is not opened twice";
+    inputManager->updateInputs();
+    EXPECT_EQ(inputManager->getOpenInputNames().size(), 1) << "an open input is not opened twice";
 
     inputs.rows[0].on = false;
-    processor->updateInputs();
-    EXPECT_TRUE(processor->getOpenInputNames().isEmpty());
+    inputManager->updateInputs();
+    EXPECT_TRUE(inputManager->getOpenInputNames().isEmpty());
 }
 
 TEST_F(InputsTest, AnInputThatCannotBeOpenedIsReportedAndSwitchedOff)
 {
     int failures = 0;
     std::vector<int> switchedOff;
-    processor->onInputOpenFailed = [&] { ++failures; };
+    inputManager->onInputOpenFailed = [&] { ++failures; };
     inputs.onRowSwitchedOff = [&](int row) { switchedOff.push_back(row); };
     inputs.rows = {{"Test Keys", true}, {"Gone Keys", true}};
 
-    processor->updateInputs();
+    inputManager->updateInputs();
 
     EXPECT_EQ(failures, 1);
     EXPECT_EQ(switchedOff, std::vector<int>{1});
     EXPECT_FALSE(inputs.rows[1].on);
-    EXPECT_EQ(processor->getOpenInputNames(), juce::StringArray("Test Keys"));
+    EXPECT_EQ(inputManager->getOpenInputNames(), juce::StringArray("Test Keys"));
 }
 
 TEST_F(InputsTest, TheLoopbackPortPlaysIntoTheEngineWhenSwitchedOn)
@@ -137,7 +148,7 @@ TEST_F(InputsTest, TheLoopbackPortPlaysIntoTheEngineWhenSwitchedOn)
 TEST_F(InputsTest, PacketsArriveAsWholeMessagesAndBrokenOnesAreDropped)
 {
     inputs.rows = {{"Test Keys", true}};
-    processor->updateInputs();
+    inputManager->updateInputs();
     processor->setLoopbackEnabled(true);
     int error = 0;
     auto* loopback = BMIDI_AppOpenWriter("Marvolanto Loopback", &error);

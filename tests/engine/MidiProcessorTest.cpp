@@ -1,4 +1,5 @@
 #include "EngineFixture.h"
+#include "NoteListenerFunction.h"
 
 namespace
 {
@@ -15,7 +16,8 @@ struct ProcessorTest : testing::Test, EngineFixture
 TEST_F(ProcessorTest, PowerOffStillFeedsTheKeyboardAndCountsButSendsNothing)
 {
     std::vector<int> lit;
-    liveInput.onNote = [&](const juce::MidiMessage& m) { lit.push_back(m.getNoteNumber()); };
+    NoteListenerFunction keyboard(liveInput,
+                                  [&](const juce::MidiMessage& m) { lit.push_back(m.getNoteNumber()); });
     switches.setPower(false);
 
     noteOn(60);

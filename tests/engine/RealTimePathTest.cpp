@@ -142,7 +142,6 @@ TEST_F(ProcessorPathTest, PortsAreWrittenWithoutTheDelayQueuesLockHeld)
     options.queue = &queue;
     options.voiceClock = EngineClock::steppedByCaller;
     options.libraryFileName = "libbmidilib2-absent.so";
-    options.includeSystemDevices = false;
     options.portOutput = [&](int, const juce::MidiMessage&)
     {
         lockWasFree.push_back(std::async(std::launch::async,
@@ -184,7 +183,6 @@ struct CountingEngine : StandaloneModels
         options.queue = &queue;
         options.voiceClock = EngineClock::steppedByCaller;
         options.libraryFileName = "libbmidilib2-absent.so";
-        options.includeSystemDevices = false;
         options.portOutput = [this](int, const juce::MidiMessage&) { written.fetch_add(1); };
         processor = std::make_unique<MidiProcessor>(models(), options);
         // Every voice on four rows, with the humanizer on: varied copies through the queue.
@@ -250,7 +248,7 @@ TEST(AllocationFreeTest, ALongRandomPerformanceAllocatesNothingOnTheEnginesPaths
         SCOPED_TRACE("voices " + std::to_string(voices));
         CountingEngine engine;
         engine.matrix.setNumVoices(voices);
-        engine.matrix.onVoicesChanged(voices);
+        engine.processor->setAllocatorMode(voices != 1 ? 1 : 0);
         juce::Random random(voices * 7919);
         // The first notes may set up what lives as long as the engine.
         engine.perform(random, 2000);

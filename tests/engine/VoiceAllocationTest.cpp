@@ -265,8 +265,7 @@ TEST_F(AllocationTest, AResetReleasesNoteZeroLikeAnyOther)
 TEST_F(AllocationTest, WithNoVoicesNothingInTheRangeSounds)
 {
     route(0, {0});
-    matrix.setNumVoices(0);
-    matrix.onVoicesChanged(0);
+    setVoices(0);
     EXPECT_EQ(processor->getAllocatorMode(), 1);
 
     noteOn(60);

@@ -1,6 +1,7 @@
 #include "JackServer.h"
 
 #include "bmidi/bmidilib2.h"
+#include "engine/InputManager.h"
 #include "engine/StandaloneModels.h"
 
 #include <gtest/gtest.h>
@@ -163,12 +164,16 @@ TEST_F(JackEnginePathTest, EveryInputThreadAndTheDelayQueueReachTheJackPortsInOr
 
     StandaloneModels models;
     models.switches.setBypass(true);
-    MidiProcessor::Options options;
-    options.includeSystemDevices = false;
-    MidiProcessor processor(models.models(), options);
+    MidiProcessor processor(models.models());
     processor.setLoopbackEnabled(true);
     auto* jack = processor.getJackClient();
     ASSERT_NE(jack, nullptr);
+    InputManager::Options inputOptions;
+    inputOptions.includeSystemDevices = false;
+    InputManager inputManager(
+        models.inputs,
+        [&](const juce::MidiMessage& m, juce::uint64 input) { processor.processInputMessage(m, input); },
+        inputOptions, jack);
 
     Probe probe;
     ASSERT_TRUE(probe.isOpen());
@@ -182,12 +187,12 @@ TEST_F(JackEnginePathTest, EveryInputThreadAndTheDelayQueueReachTheJackPortsInOr
     ASSERT_TRUE(waitUntil(
         [&]
         {
-            processor.refreshInputList();
-            return processor.getKnownInputNames().contains("probe:source (JACK)");
+            inputManager.refreshInputList();
+            return inputManager.getKnownInputNames().contains("probe:source (JACK)");
         }));
     models.inputs.rows.push_back({"probe:source (JACK)", true});
-    processor.updateInputs();
-    ASSERT_EQ(processor.getOpenInputNames(), juce::StringArray("probe:source (JACK)"));
+    inputManager.updateInputs();
+    ASSERT_EQ(inputManager.getOpenInputNames(), juce::StringArray("probe:source (JACK)"));
     ASSERT_TRUE(waitUntil([&] { return probe.hasPort("Marvolanto:From probe:source"); }));
 
     int error = 0;
@@ -237,8 +242,8 @@ TEST_F(JackEnginePathTest, EveryInputThreadAndTheDelayQueueReachTheJackPortsInOr
 
     BMIDI_AppClose(busKeys);
     models.inputs.rows[0].on = false;
-    processor.updateInputs();
-    EXPECT_TRUE(processor.getOpenInputNames().isEmpty());
+    inputManager.updateInputs();
+    EXPECT_TRUE(inputManager.getOpenInputNames().isEmpty());
     EXPECT_TRUE(waitUntil([&] { return !probe.hasPort("Marvolanto:From probe:source"); }));
 }
 
@@ -247,9 +252,7 @@ TEST_F(JackEnginePathTest, TheLoopbackInputExistsWhileTheLoopbackIsOn)
     JackServer server;
     ASSERT_TRUE(server.isRunning()) << "jackd (package jackd2) did not start";
     StandaloneModels models;
-    MidiProcessor::Options options;
-    options.includeSystemDevices = false;
-    MidiProcessor processor(models.models(), options);
+    MidiProcessor processor(models.models());
 
     Probe probe;
     ASSERT_TRUE(probe.isOpen());

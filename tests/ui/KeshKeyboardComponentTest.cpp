@@ -1,8 +1,8 @@
 #include "perform/KeshKeyboardComponent.h"
 #include "engine/LiveInputState.h"
-#include "engine/RoutingModel.h"
 #include "lookandfeel/OstrelColour.h"
 #include "matrix/PolyRangeSlider.h"
+#include "model/Arrangement.h"
 
 #include <gtest/gtest.h>
 
@@ -56,12 +56,10 @@ protected:
                 true};
     }
 
-    RoutingModel model;
-    PolyRangeSlider slider{model};
-    juce::ToggleButton melButton{"Mel"};
-    juce::ToggleButton lowButton{"Low"};
+    Arrangement arrangement;
+    PolyRangeSlider slider{arrangement};
     LiveInputState input;
-    KeshKeyboardComponent keyboard{input, slider, melButton, lowButton};
+    KeshKeyboardComponent keyboard{input, arrangement, slider};
     juce::Array<juce::Point<int>> positions;
     std::vector<juce::MidiMessage> sent;
 };
@@ -133,9 +131,9 @@ TEST_F(KeyboardTest, ColoursKeysBySplitZone)
     {
         SCOPED_TRACE(testing::Message()
                      << "low " << c.low << " mel " << c.mel << " range " << c.start << "-" << c.end);
-        lowButton.setToggleState(c.low, juce::dontSendNotification);
-        melButton.setToggleState(c.mel, juce::dontSendNotification);
-        slider.setPolyRange(c.start, c.end);
+        arrangement.setLowerSplitActive(c.low);
+        arrangement.setUpperSplitActive(c.mel);
+        arrangement.setPolyRange(c.start, c.end);
         const auto zoneOf = [&](int note)
         {
             if (c.low && note <= c.start)
@@ -196,7 +194,7 @@ TEST_F(KeyboardTest, InputNotesLightTheirKeysFromAnyThread)
     {
         SCOPED_TRACE(step.message.getDescription());
         // As the processor calls it: on a MIDI input thread.
-        std::thread inputThread([&] { input.onNote(step.message); });
+        std::thread inputThread([&] { input.noteReceived(step.message); });
         inputThread.join();
         EXPECT_EQ(litNotes(), step.lit);
     }
@@ -205,13 +203,13 @@ TEST_F(KeyboardTest, InputNotesLightTheirKeysFromAnyThread)
 
 TEST_F(KeyboardTest, MarksSplitKeysWhileTheRangeIsDragged)
 {
-    input.onNote(juce::MidiMessage::noteOn(1, 72, (juce::uint8)100));
-    lowButton.setToggleState(true, juce::dontSendNotification);
+    input.noteReceived(juce::MidiMessage::noteOn(1, 72, (juce::uint8)100));
+    arrangement.setLowerSplitActive(true);
 
     slider.onRangeDragged(48, 84);
     EXPECT_EQ(litNotes(), std::vector<int>{48});
 
-    melButton.setToggleState(true, juce::dontSendNotification);
+    arrangement.setUpperSplitActive(true);
     slider.onRangeDragged(50, 84);
     EXPECT_EQ(litNotes(), (std::vector<int>{50, 84}));
 

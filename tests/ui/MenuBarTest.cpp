@@ -7,17 +7,20 @@
 
 namespace
 {
-class MenuBarTest : public testing::Test
+class MenuBarTest : public testing::Test, private MainControls::Listener
 {
 protected:
     MenuBarTest()
     {
-        menuBar.onPage = [this](int page) { pages.push_back(page); };
-        menuBar.onPower = [this](bool on) { switches.push_back({"power", on}); };
-        menuBar.onBypass = [this](bool on) { switches.push_back({"bypass", on}); };
+        controls.addListener(this);
         menuBar.onSettings = [this](bool on) { switches.push_back({"settings", on}); };
         menuBar.setBounds(0, 0, 1000, 60);
     }
+    ~MenuBarTest() override { controls.removeListener(this); }
+
+    void pageSelected(int page) override { pages.push_back(page); }
+    void powerSwitched(bool on) override { switches.push_back({"power", on}); }
+    void bypassSwitched(bool on) override { switches.push_back({"bypass", on}); }
 
     // Clicks are delivered through the message loop, as a user's are.
     static void click(juce::Button& button)
@@ -26,7 +29,8 @@ protected:
         juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
     }
 
-    MenuBar menuBar;
+    MainControls controls;
+    MenuBar menuBar{controls};
     std::vector<int> pages;
     std::vector<std::pair<juce::String, bool>> switches;
 };
@@ -85,6 +89,21 @@ TEST_F(MenuBarTest, ClickingASwitchReportsItsNewState)
     const std::vector<std::pair<juce::String, bool>> expected{
         {"power", false}, {"bypass", true}, {"settings", true}, {"bypass", false}};
     EXPECT_EQ(switches, expected);
+}
+
+TEST_F(MenuBarTest, ShowsTheControlsHoweverTheyChange)
+{
+    controls.setPower(false);
+    controls.setBypass(true);
+    controls.setPage(MainControls::performPage);
+    EXPECT_FALSE(menuBar.powerButton.getToggleState());
+    EXPECT_TRUE(menuBar.bypassButton.getToggleState());
+    EXPECT_TRUE(menuBar.performButton.getToggleState());
+    EXPECT_FALSE(menuBar.orchestrateButton.getToggleState());
+
+    MenuBar second(controls);
+    EXPECT_FALSE(second.powerButton.getToggleState()) << "a new view shows the controls as they are";
+    EXPECT_TRUE(second.performButton.getToggleState());
 }
 
 TEST_F(MenuBarTest, LaysButtonsOutFromItsHeight)

@@ -51,7 +51,9 @@ void expectPanelPainted(Plugin& plugin)
 
 TEST(PluginEditorLayout, EditorsAtTheSizesTheMatrixGivesThem)
 {
-    Transposer transposer{0};
+    DelayedMidiMessageTimer queue{EngineClock::steppedByCaller};
+    TransposerProcessor transposerProcessor{0};
+    Transposer transposer{transposerProcessor};
     transposer.setBounds(editorSize(5.0f, 1.63f));
     transposer.setVisible(true);
     expectTidyLayout(transposer, transposer.getLocalBounds().reduced(1), "Transpose");
@@ -61,15 +63,17 @@ TEST(PluginEditorLayout, EditorsAtTheSizesTheMatrixGivesThem)
 
     for (int steps : {1, 8, 32})
     {
-        Repeater repeater{0, 120};
-        repeater.setNumSteps(steps);
+        RepeaterProcessor processor{0, 120, queue};
+        processor.setNumSteps(steps);
+        Repeater repeater{processor};
         repeater.setBounds(editorSize(14.0f, 1.2f));
         expectTidyLayout(repeater, repeater.getLocalBounds().reduced(1),
                          "Repeater with " + juce::String(steps));
         expectPanelPainted(repeater);
     }
 
-    OnLoad trigger{0};
+    OnLoadProcessor triggerProcessor{0, queue};
+    OnLoad trigger{triggerProcessor};
     trigger.setBounds(editorSize(11.0f, 1.5f));
     expectTidyLayout(trigger, trigger.getLocalBounds().reduced(1), "OnLoad");
     for (auto* row : trigger.getChildren())

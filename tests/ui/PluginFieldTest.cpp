@@ -1,9 +1,7 @@
 #include "plugins/PluginField.h"
 #include "PluginTestSupport.h"
+#include "engine/RepeaterProcessor.h"
 #include "lookandfeel/OstrelColour.h"
-#include "plugins/OnLoad.h"
-#include "plugins/Repeater.h"
-#include "plugins/Transposer.h"
 
 #include <gtest/gtest.h>
 
@@ -16,21 +14,15 @@ constexpr int slot = 1;
 
 struct PluginFieldTest : testing::Test
 {
-    // Before the field: a plug-in destroyed with it may still send.
+    DelayedMidiMessageTimer queue{EngineClock::steppedByCaller};
+    Arrangement arrangement{queue};
     std::vector<PluginField*> edits;
-    std::vector<Sent> sent;
-    PluginChains chains;
-    PluginField field{chains, row, slot};
+    PluginField field{arrangement, row, slot};
 
     PluginFieldTest()
     {
         field.setSize(60, 24);
         field.onEdit = [this](PluginField& f) { edits.push_back(&f); };
-        field.onSend = [this](juce::MidiMessage& m, int r)
-        {
-            EXPECT_EQ(r, row);
-            sent.push_back({0, m});
-        };
     }
 
     std::vector<juce::String> menu()
@@ -41,7 +33,12 @@ struct PluginFieldTest : testing::Test
         return items;
     }
 
-    void pick(int position) { field.getMenuBox().setSelectedItemIndex(position, juce::sendNotificationSync); }
+    /** Picks a menu item, then shows the arrangement's change as the matrix does. */
+    void pick(int position)
+    {
+        field.getMenuBox().setSelectedItemIndex(position, juce::sendNotificationSync);
+        field.refresh();
+    }
 
     juce::Colour pixel(int x, int y)
     {
@@ -61,32 +58,39 @@ struct PluginFieldTest : testing::Test
 };
 } // namespace
 
-TEST_F(PluginFieldTest, TheMenuOffersWhatTheSlotAllows)
+TEST_F(PluginFieldTest, TheMenuOffersWhatTheSlotAllowsAndChangesTheArrangement)
 {
     EXPECT_EQ(menu(), (std::vector<juce::String>{"Add Transposer", "Add Repeater", "Add Trigger"}));
     EXPECT_EQ(field.getSlotText(), "");
 
     pick(2);
-    ASSERT_NE(dynamic_cast<OnLoad*>(field.getPlugin()), nullptr);
+    ASSERT_NE(arrangement.getPlugin(row, slot), nullptr);
+    EXPECT_EQ(arrangement.getPlugin(row, slot)->typeName, "OnLoad");
     EXPECT_EQ(field.getSlotText(), "TR");
     EXPECT_EQ(edits.size(), 1u) << "a new plug-in's editor opens";
     EXPECT_EQ(menu(), (std::vector<juce::String>{"Edit", "---", "Remove"}));
     EXPECT_EQ(field.getMenuBox().getNumItems(), 2);
     EXPECT_EQ(field.getMenuBox().getSelectedId(), 0) << "the pick is not kept as a selection";
-    EXPECT_TRUE(sent.empty()) << "a new Trigger sends nothing";
-    EXPECT_EQ(chains.get(row, slot), field.getPlugin()) << "installed in the engine's chain";
 
     pick(0);
     EXPECT_EQ(edits.size(), 2u) << "\"Edit\"";
     pick(1);
-    EXPECT_EQ(field.getPlugin(), nullptr) << "\"Remove\"";
-    EXPECT_EQ(chains.get(row, slot), nullptr);
+    EXPECT_EQ(arrangement.getPlugin(row, slot), nullptr) << "\"Remove\"";
     EXPECT_EQ(edits.size(), 2u);
     EXPECT_EQ(menu().size(), 3u);
 
     pick(0);
     EXPECT_EQ(field.getSlotText(), "T");
-    EXPECT_EQ(field.getPlugin()->getName(), "Transpose");
+}
+
+TEST_F(PluginFieldTest, ANewRepeaterTakesTheSharedTempo)
+{
+    arrangement.addPlugin(9, 0, "Repeater");
+    dynamic_cast<RepeaterProcessor&>(*arrangement.getPlugin(9, 0)).setTempoText("90");
+    pick(1);
+    auto* repeater = dynamic_cast<RepeaterProcessor*>(arrangement.getPlugin(row, slot));
+    ASSERT_NE(repeater, nullptr);
+    EXPECT_EQ(repeater->getTempoText(), "90");
 }
 
 TEST_F(PluginFieldTest, ALeftPressOnAnOccupiedSlotEditsWithoutTheMenu)
@@ -94,7 +98,8 @@ TEST_F(PluginFieldTest, ALeftPressOnAnOccupiedSlotEditsWithoutTheMenu)
     field.getMenuBox().mouseDown(press(juce::ModifierKeys::leftButtonModifier));
     EXPECT_TRUE(edits.empty()) << "an empty slot opens its menu instead";
 
-    field.setPlugin(std::make_unique<Transposer>(row));
+    arrangement.addPlugin(row, slot, "Transpose");
+    field.refresh();
     field.getMenuBox().mouseDown(press(juce::ModifierKeys::leftButtonModifier));
     EXPECT_EQ(edits.size(), 1u);
     EXPECT_FALSE(field.getMenuBox().isPopupActive());
@@ -108,7 +113,7 @@ TEST_F(PluginFieldTest, TheSlotIsDrawnByItsStateAndTheOpenEditor)
     EXPECT_EQ(pixel(0, 12).getAlpha(), 0) << "inset by 2 pixels";
     EXPECT_EQ(pixel(6, 12), palette.emptySlot());
 
-    field.setPlugin(std::make_unique<Transposer>(row));
+    arrangement.addPlugin(row, slot, "Transpose");
     EXPECT_EQ(pixel(6, 12), palette.slot());
     field.editorOpen = true;
     const auto h = palette.highlight();
@@ -116,57 +121,4 @@ TEST_F(PluginFieldTest, TheSlotIsDrawnByItsStateAndTheOpenEditor)
     EXPECT_EQ(pixel(6, 12), juce::Colour((juce::uint8)lighten(h.getRed()), (juce::uint8)lighten(h.getGreen()),
                                          (juce::uint8)lighten(h.getBlue())));
     EXPECT_NE(pixel(30, 12), pixel(6, 12)) << "the letter in the middle";
-}
-
-TEST_F(PluginFieldTest, ANewRepeaterTakesTheSharedTempoAndReportsTypedOnes)
-{
-    pick(1);
-    auto* first = dynamic_cast<Repeater*>(field.getPlugin());
-    ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first->getTempoText(), "120") << "no tempo source: 120";
-
-    field.setPlugin(nullptr);
-    field.getTempoForNewRepeater = [] { return 90; };
-    std::vector<int> reported;
-    field.onTempoChanged = [&reported](int t) { reported.push_back(t); };
-    pick(1);
-    auto* repeater = dynamic_cast<Repeater*>(field.getPlugin());
-    ASSERT_NE(repeater, nullptr);
-    EXPECT_EQ(repeater->getTempoText(), "90");
-    type(*find<juce::Label>(*repeater, "TempoField"), "95");
-    EXPECT_EQ(reported, std::vector<int>{95});
-}
-
-TEST_F(PluginFieldTest, RemovingARepeaterEndsItsNotesAndStopsItsMessages)
-{
-    DelayedMidiMessageTimer queue{EngineClock::steppedByCaller};
-    int changes = 0;
-    field.onParamsChanged = [&changes] { ++changes; };
-    field.setPlugin(std::make_unique<Repeater>(row, 120, queue));
-
-    auto route = [&](juce::MidiMessage m)
-    {
-        const juce::ScopedLock sl(queue.getLock());
-        return chains.process(row, m);
-    };
-    EXPECT_FALSE(route(juce::MidiMessage::noteOn(1, 60, (juce::uint8)100)));
-    for (int t = 0; t < 600; ++t)
-        queue.hiResTimerCallback();
-    EXPECT_EQ(noteOns(sent).size(), 2u);
-    EXPECT_EQ(noteOffs(sent).size(), 2u);
-
-    click(*find<juce::ToggleButton>(*field.getPlugin(), "1/8"));
-    EXPECT_EQ(changes, 1) << "the plug-in's edits reach the slot's owner";
-
-    sent.clear();
-    pick(1);
-    EXPECT_EQ(field.getPlugin(), nullptr);
-    ASSERT_EQ(sent.size(), 1u) << "the sounding repetition ends at once";
-    EXPECT_TRUE(sent[0].message.isNoteOff());
-    EXPECT_EQ(sent[0].message.getNoteNumber(), 60);
-
-    for (int t = 0; t < 2000; ++t)
-        queue.hiResTimerCallback();
-    EXPECT_EQ(sent.size(), 1u) << "nothing more from the removed Repeater";
-    EXPECT_TRUE(route(juce::MidiMessage::noteOn(1, 60, (juce::uint8)100))) << "the row's notes pass again";
 }

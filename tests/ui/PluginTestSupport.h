@@ -1,12 +1,9 @@
 #pragma once
 
-#include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <vector>
-
-/** Helpers the plug-in tests share: finding an editor's controls and clicking them the way the
-    framework does, and recording what a plug-in sends. */
+/** Helpers the editor tests share: finding an editor's controls, clicking them and typing into
+    them the way the framework does. */
 namespace PluginTestSupport
 {
 /** The first descendant of type T whose component name or button caption is nameOrCaption. */
@@ -45,37 +42,5 @@ inline void type(juce::Label& label, const juce::String& text)
     editor->selectAll();
     editor->insertTextAtCaret(text);
     label.hideEditor(false);
-}
-
-struct Sent
-{
-    int tick = 0;
-    juce::MidiMessage message;
-};
-
-inline std::vector<Sent> noteOns(const std::vector<Sent>& sent)
-{
-    std::vector<Sent> result;
-    for (auto& s : sent)
-        if (s.message.isNoteOn(false))
-            result.push_back(s);
-    return result;
-}
-
-inline std::vector<Sent> noteOffs(const std::vector<Sent>& sent)
-{
-    std::vector<Sent> result;
-    for (auto& s : sent)
-        if (s.message.isNoteOff(true))
-            result.push_back(s);
-    return result;
-}
-
-inline std::vector<int> ticksOf(const std::vector<Sent>& sent)
-{
-    std::vector<int> ticks;
-    for (auto& s : sent)
-        ticks.push_back(s.tick);
-    return ticks;
 }
 } // namespace PluginTestSupport

@@ -1,25 +1,27 @@
 #include "matrix/SplitraMatrix.h"
-#include "engine/MidiProcessor.h"
+#include "PluginTestSupport.h"
+#include "engine/RepeaterProcessor.h"
 #include "plugins/Repeater.h"
 
 #include <gtest/gtest.h>
 
-#include <map>
-
 namespace
 {
-struct MatrixTest : testing::Test
+/** The matrix editor over an arrangement of its own; counts the changes the arrangement announces
+    and the voice counts it reports. */
+struct MatrixTest : testing::Test, Arrangement::Listener
 {
-    LiveInputState live;
-    SplitraMatrix matrix{live};
+    DelayedMidiMessageTimer queue{EngineClock::steppedByCaller};
+    Arrangement arrangement{queue};
+    SplitraMatrix matrix{arrangement};
     int changes = 0;
     std::vector<int> voiceCounts;
 
-    MatrixTest()
-    {
-        matrix.onChange = [this] { ++changes; };
-        matrix.getRoutingModel().onVoicesChanged = [this](int n) { voiceCounts.push_back(n); };
-    }
+    MatrixTest() { arrangement.addListener(this); }
+    ~MatrixTest() override { arrangement.removeListener(this); }
+
+    void arrangementChanged() override { ++changes; }
+    void voicesChanged(int n) override { voiceCounts.push_back(n); }
 
     /** What the framework does on a click of a toggling button: toggle, then notify. */
     static void click(juce::ToggleButton& button)
@@ -45,172 +47,98 @@ juce::MouseEvent mouseAt(juce::Component& c, juce::Point<float> at, juce::Point<
 }
 } // namespace
 
-TEST_F(MatrixTest, StartsWithOneVoiceDefaultPortsAndNames)
+TEST_F(MatrixTest, ShowsTheArrangementAndFollowsItsChanges)
 {
-    EXPECT_EQ(matrix.getNumVoices(), 1);
-    EXPECT_EQ(matrix.getPolyRange(), std::make_pair(36, 84));
-    EXPECT_FALSE(matrix.isLowerSplitActive());
+    auto& row = matrix.getPortSettings().getRow(2);
     for (int r = 0; r < 32; ++r)
-    {
-        EXPECT_EQ(matrix.getPort(r), r + 1);
-        EXPECT_EQ(matrix.getRoutingModel().getPort(r), r + 1);
-        EXPECT_EQ(matrix.getName(r), "Name");
-    }
+        EXPECT_EQ(matrix.getPortSettings().getRow(r).portBox.getSelectedId(), r + 1);
+    EXPECT_EQ(row.nameLabel.getText(), "Name");
+    EXPECT_TRUE(matrix.getVoicesSelector().getButton(0).getToggleState());
+
+    arrangement.setRouted(2, 1, true);
+    arrangement.setRouted(2, SplitraMatrix::lowVoiceIndex, true);
+    arrangement.setPort(2, 9);
+    arrangement.setName(2, "Violas");
+    arrangement.setNumVoices(3);
+    arrangement.setUpperSplitActive(true);
+    EXPECT_TRUE(matrix.getRow(2).getButton(1).getToggleState());
+    EXPECT_TRUE(matrix.getLowColumn().getButton(2).getToggleState());
+    EXPECT_EQ(row.portBox.getSelectedId(), 9);
+    EXPECT_EQ(row.nameLabel.getText(), "Violas");
+    EXPECT_TRUE(matrix.getVoicesSelector().getButton(2).getToggleState());
+    EXPECT_TRUE(matrix.getMelButton().getToggleState());
+    EXPECT_TRUE(matrix.getMelColumn().isActive());
+
+    // A second view of the same arrangement starts where the arrangement is.
+    SplitraMatrix second(arrangement);
+    EXPECT_TRUE(second.getRow(2).getButton(1).getToggleState());
+    EXPECT_TRUE(second.getMelColumn().isActive());
+    EXPECT_EQ(second.getPortSettings().getRow(2).nameLabel.getText(), "Violas");
 }
 
-TEST_F(MatrixTest, OutputsForAVoiceListItsRowsAndTheirPortsInRowOrder)
+TEST_F(MatrixTest, EditsInTheViewChangeTheArrangement)
 {
-    matrix.setNumVoices(3);
-    for (int v = 0; v < 3; ++v)
-        matrix.setRouted(v, v, true);
-    auto outputs = matrix.getOutputsForVoice(1);
-    EXPECT_EQ(portsOf(outputs), std::vector<int>{2});
-    EXPECT_EQ(rowsOf(outputs), std::vector<int>{1});
+    auto& row = matrix.getPortSettings().getRow(4);
+    PluginTestSupport::type(row.nameLabel, "Cellos");
+    EXPECT_EQ(arrangement.getName(4), "Cellos");
 
-    matrix.setRouted(4, 0, true);
-    matrix.setRouted(9, 0, true);
-    matrix.setPort(4, 5, juce::dontSendNotification);
-    matrix.setPort(9, 5, juce::dontSendNotification);
-    outputs = matrix.getOutputsForVoice(0);
-    EXPECT_EQ(portsOf(outputs), (std::vector<int>{1, 5, 5}));
-    EXPECT_EQ(rowsOf(outputs), (std::vector<int>{0, 4, 9}));
-
-    matrix.setRouted(30, SplitraMatrix::lowVoiceIndex, true);
-    matrix.setRouted(31, SplitraMatrix::lowVoiceIndex, true);
-    EXPECT_EQ(rowsOf(matrix.getOutputsForVoice(-1)), (std::vector<int>{30, 31}))
-        << "whether or not Low is on";
-    EXPECT_TRUE(matrix.getOutputsForVoice(9).isEmpty());
-    EXPECT_TRUE(matrix.getOutputsForVoice(-2).isEmpty());
-}
-
-TEST_F(MatrixTest, VoicesAboveTheCountKeepTheirButtonsAndRouteAgainWhenRaised)
-{
-    matrix.setNumVoices(3);
-    matrix.setRouted(7, 4, true);
-    EXPECT_EQ(matrix.getRowsWithInactiveVoices(), juce::Array<int>{7});
-    EXPECT_TRUE(matrix.getRowsWithActiveVoices().isEmpty());
-
-    matrix.setNumVoices(5);
-    EXPECT_EQ(matrix.getRowsWithActiveVoices(), juce::Array<int>{7});
-    EXPECT_TRUE(matrix.getRoutingModel().isRouted(7, 4)) << "the engine sees the same buttons";
+    row.portBox.onPortChosen(12);
+    EXPECT_EQ(arrangement.getPort(4), 12);
+    EXPECT_EQ(row.portBox.getSelectedId(), 12);
+    EXPECT_EQ(changes, 0) << "ports and names are no change for the remote client";
 }
 
 TEST_F(MatrixTest, TheSelectorRule)
 {
-    matrix.setNumVoices(5);
+    arrangement.setNumVoices(5);
     const std::pair<int, int> clicks[] = {{3, 3}, {3, 2}, {7, 7}, {8, 8}, {8, 7}, {1, 1}, {1, 1}, {2, 2}};
     for (auto [button, expected] : clicks)
     {
         clickSelector(button);
-        EXPECT_EQ(matrix.getNumVoices(), expected) << "after clicking " << button;
-        EXPECT_EQ(matrix.getRoutingModel().getNumVoices(), expected);
+        EXPECT_EQ(arrangement.getNumVoices(), expected) << "after clicking " << button;
         for (int i = 0; i < 8; ++i)
             EXPECT_EQ(matrix.getVoicesSelector().getButton(i).getToggleState(), i < expected)
                 << "lit buttons form a prefix";
     }
     EXPECT_EQ(voiceCounts.back(), 2);
     EXPECT_EQ(voiceCounts.size(), 9u) << "every change of the count is reported, also to the same count";
-}
-
-TEST_F(MatrixTest, ANoVoicesPresetCountsZero)
-{
-    matrix.setNumVoices(0);
-    EXPECT_EQ(matrix.getNumVoices(), 0);
-    EXPECT_EQ(matrix.getRoutingModel().getNumVoices(), 0);
-    matrix.setNumVoices(8);
-    EXPECT_EQ(matrix.getNumVoices(), 8);
+    EXPECT_EQ(changes, 9);
 }
 
 TEST_F(MatrixTest, SplitButtonsCarryTheirStateToColumnSliderAndModel)
 {
     click(matrix.getMelButton());
-    EXPECT_TRUE(matrix.isUpperSplitActive());
+    EXPECT_TRUE(arrangement.isUpperSplitActive());
     EXPECT_TRUE(matrix.getMelColumn().isActive());
     EXPECT_TRUE(matrix.getPolyRangeSlider().isMelDisplayed());
-    EXPECT_TRUE(matrix.getRoutingModel().isUpperSplitActive());
     EXPECT_EQ(changes, 1);
 
     matrix.getLowButton().setToggleState(true, juce::sendNotificationSync);
     EXPECT_TRUE(matrix.getLowColumn().isActive());
-    EXPECT_TRUE(matrix.getRoutingModel().isLowerSplitActive());
-}
-
-TEST_F(MatrixTest, ResetEmptiesEverythingButThePolyRange)
-{
-    matrix.setPolyRange(40, 70);
-    matrix.setNumVoices(4);
-    matrix.setRouted(3, 2, true);
-    matrix.setRouted(5, SplitraMatrix::melVoiceIndex, true);
-    matrix.getLowButton().setToggleState(true, juce::sendNotificationSync);
-    matrix.setPort(2, 9, juce::dontSendNotification);
-
-    matrix.resetMatrix();
-
-    EXPECT_EQ(matrix.getPolyRange(), std::make_pair(40, 70));
-    EXPECT_EQ(matrix.getNumVoices(), 1);
-    EXPECT_FALSE(matrix.isRouted(3, 2));
-    EXPECT_FALSE(matrix.isRouted(5, SplitraMatrix::melVoiceIndex));
-    EXPECT_FALSE(matrix.isLowerSplitActive());
+    EXPECT_TRUE(arrangement.isLowerSplitActive());
+    click(matrix.getLowButton());
+    EXPECT_FALSE(arrangement.isLowerSplitActive());
     EXPECT_FALSE(matrix.getLowColumn().isActive());
-    EXPECT_EQ(matrix.getPort(2), 3);
-    EXPECT_EQ(matrix.getName(2), "");
-    auto& model = matrix.getRoutingModel();
-    EXPECT_FALSE(model.isRouted(3, 2));
-    EXPECT_FALSE(model.isLowerSplitActive());
-    EXPECT_EQ(model.getPort(2), 3);
+    EXPECT_EQ(changes, 3);
 }
 
-TEST_F(MatrixTest, ResetReleasesHeldNotesThroughTheRoutingTheyWereSentBy)
+TEST_F(MatrixTest, AResetShowsTheEmptyArrangement)
 {
-    EngineSettings settings;
-    EngineSwitches switches;
-    InputSelection inputs;
-    DelayedMidiMessageTimer queue{EngineClock::steppedByCaller};
-    std::map<std::pair<int, int>, int> sounding; // (port, note) -> note-ons minus note-offs
-
-    MidiProcessor::Options options;
-    options.queue = &queue;
-    options.voiceClock = EngineClock::steppedByCaller;
-    options.libraryFileName = "libbmidilib2-absent.so";
-    options.includeSystemDevices = false;
-    options.portOutput = [&](int port, const juce::MidiMessage& m)
-    {
-        if (m.isNoteOn(false))
-            ++sounding[{port, m.getNoteNumber()}];
-        else if (m.isNoteOff(true))
-            --sounding[{port, m.getNoteNumber()}];
-    };
-    MidiProcessor processor(
-        {matrix.getRoutingModel(), settings, switches, live, matrix.getPluginChains(), inputs}, options);
-    auto step = [&](int ticks)
-    {
-        for (int i = 0; i < ticks; ++i)
-        {
-            processor.getPolySplitter().getPolyObject().hiResTimerCallback();
-            queue.hiResTimerCallback();
-        }
-    };
-
-    for (int v = 0; v < 3; ++v)
-        matrix.setRouted(v + 4, v, true);
-    matrix.setPort(5, 12, juce::dontSendNotification);
-    matrix.setNumVoices(3);
-    testing::internal::CaptureStdout();
-    for (int note : {60, 64, 67})
-        processor.processInputMessage(juce::MidiMessage::noteOn(1, note, (juce::uint8)100));
-    step(30);
+    arrangement.setNumVoices(4);
+    arrangement.setRouted(3, 2, true);
+    arrangement.setRouted(5, SplitraMatrix::melVoiceIndex, true);
+    arrangement.setLowerSplitActive(true);
+    arrangement.setPort(2, 9);
 
     matrix.resetMatrix();
-    step(600);
-    testing::internal::GetCapturedStdout();
 
-    int notes = 0;
-    for (auto& [key, count] : sounding)
-    {
-        ++notes;
-        EXPECT_EQ(count, 0) << "port " << key.first << " note " << key.second;
-    }
-    EXPECT_EQ(notes, 3);
+    EXPECT_FALSE(matrix.getRow(3).getButton(2).getToggleState());
+    EXPECT_FALSE(matrix.getMelColumn().getButton(5).getToggleState());
+    EXPECT_FALSE(matrix.getLowButton().getToggleState());
+    EXPECT_FALSE(matrix.getLowColumn().isActive());
+    EXPECT_FALSE(matrix.getVoicesSelector().getButton(1).getToggleState());
+    EXPECT_EQ(matrix.getPortSettings().getRow(2).portBox.getSelectedId(), 3);
+    EXPECT_EQ(matrix.getPortSettings().getRow(2).nameLabel.getText(), "");
 }
 
 TEST_F(MatrixTest, ADraggedButtonKeepsItsStateAndAClickTogglesIt)
@@ -237,7 +165,7 @@ TEST_F(MatrixTest, ADraggedButtonKeepsItsStateAndAClickTogglesIt)
         button.mouseUp(mouseAt(button, press.translated(0.0f, c.drag), press, c.drag != 0.0f));
 
         EXPECT_EQ(button.getToggleState(), c.toggles ? !before : before) << "drag " << c.drag;
-        EXPECT_EQ(matrix.getRoutingModel().isRouted(2, 1), button.getToggleState());
+        EXPECT_EQ(arrangement.isRouted(2, 1), button.getToggleState());
         EXPECT_EQ(changes - changesBefore, c.toggles ? 1 : 0) << "only a click reports a change";
     }
 }
@@ -251,7 +179,7 @@ TEST_F(MatrixTest, PolyRangeHandlesMoveFromKeyToKeyAndCarryEachOther)
     keys.add({0, 0}); // the last key is never laid out
     slider.setBounds(0, 0, 900, 10);
     slider.setKeyPositions(keys);
-    matrix.setPolyRange(36, 50);
+    arrangement.setPolyRange(36, 50);
 
     std::vector<std::pair<int, int>> dragged;
     slider.onRangeDragged = [&](int s, int e) { dragged.emplace_back(s, e); };
@@ -262,12 +190,11 @@ TEST_F(MatrixTest, PolyRangeHandlesMoveFromKeyToKeyAndCarryEachOther)
     slider.mouseDown(mouseAt(slider, lower, lower, false));
     const juce::Point<float> past((float)keys[60 - 21].x + 2.0f, 5.0f); // nearest key: note 60
     slider.mouseDrag(mouseAt(slider, past, lower, true));
-    EXPECT_EQ(matrix.getPolyRange(), std::make_pair(60, 60)) << "the upper handle is carried along";
-    EXPECT_EQ(matrix.getRoutingModel().getPolyRange(), std::make_pair(60, 60));
+    EXPECT_EQ(arrangement.getPolyRange(), std::make_pair(60, 60)) << "the upper handle is carried along";
 
     const juce::Point<float> nearOrigin(1.0f, 5.0f); // nearer 0 than note 21, which still wins
     slider.mouseDrag(mouseAt(slider, nearOrigin, lower, true));
-    EXPECT_EQ(matrix.getPolyRange().first, 21);
+    EXPECT_EQ(arrangement.getPolyRange().first, 21);
 
     slider.mouseUp(mouseAt(slider, nearOrigin, lower, true));
     EXPECT_EQ(dragged, (std::vector<std::pair<int, int>>{{60, 60}, {21, 60}}));
@@ -278,22 +205,22 @@ TEST_F(MatrixTest, PolyRangeHandlesMoveFromKeyToKeyAndCarryEachOther)
 TEST_F(MatrixTest, PortBoxColourFollowsWhatFeedsTheRow)
 {
     auto feed = [this](int row) { return matrix.getPortSettings().getRow(row).portBox.getPortFeed(); };
-    matrix.setNumVoices(3);
-    matrix.setRouted(0, 4, true); // voice 5 while 3 are active
+    arrangement.setNumVoices(3);
+    arrangement.setRouted(0, 4, true); // voice 5 while 3 are active
     EXPECT_EQ(feed(0), PortFeed::none);
 
-    matrix.setRouted(0, 1, true);
+    arrangement.setRouted(0, 1, true);
     EXPECT_EQ(feed(0), PortFeed::activeVoice);
 
-    matrix.setRouted(0, SplitraMatrix::lowVoiceIndex, true);
+    arrangement.setRouted(0, SplitraMatrix::lowVoiceIndex, true);
     EXPECT_EQ(feed(0), PortFeed::activeVoice) << "the Low split is off";
-    matrix.getLowButton().setToggleState(true, juce::sendNotificationSync);
+    arrangement.setLowerSplitActive(true);
     EXPECT_EQ(feed(0), PortFeed::low);
 
-    matrix.setRouted(0, SplitraMatrix::melVoiceIndex, true);
-    matrix.getMelButton().setToggleState(true, juce::sendNotificationSync);
+    arrangement.setRouted(0, SplitraMatrix::melVoiceIndex, true);
+    arrangement.setUpperSplitActive(true);
     EXPECT_EQ(feed(0), PortFeed::mel) << "a later rule wins";
-    matrix.getMelButton().setToggleState(false, juce::sendNotificationSync);
+    arrangement.setUpperSplitActive(false);
     EXPECT_EQ(feed(0), PortFeed::low);
 }
 
@@ -329,66 +256,80 @@ TEST_F(MatrixTest, RowsAndColumnsFollowTheZoomAndTheScreen)
 
 namespace
 {
-Repeater* repeaterIn(SplitraMatrix& matrix, int row, int slot)
-{
-    return dynamic_cast<Repeater*>(matrix.getPortSettings().getRow(row).pluginSlots[slot]->getPlugin());
-}
-
 void pickInSlot(SplitraMatrix& matrix, int row, int slot, int position)
 {
     matrix.getPortSettings().getRow(row).pluginSlots[slot]->getMenuBox().setSelectedItemIndex(
         position, juce::sendNotificationSync);
 }
-} // namespace
 
-TEST_F(MatrixTest, RepeatersShareOneTempoAcrossRows)
-{
-    constexpr int addRepeater = 1;
-    pickInSlot(matrix, 3, 0, addRepeater);
-    ASSERT_NE(repeaterIn(matrix, 3, 0), nullptr);
-    EXPECT_EQ(repeaterIn(matrix, 3, 0)->getTempoText(), "120") << "the first Repeater anywhere starts at 120";
-
-    repeaterIn(matrix, 3, 0)->setTempoText("90");
-    pickInSlot(matrix, 17, 2, addRepeater);
-    EXPECT_EQ(repeaterIn(matrix, 17, 2)->getTempoText(), "90") << "a new Repeater takes the shared tempo";
-
-    // A tempo typed in one Repeater reaches every Repeater of every row.
-    repeaterIn(matrix, 17, 2)->onTempoChanged(100);
-    EXPECT_EQ(repeaterIn(matrix, 3, 0)->getTempoText(), "100");
-    EXPECT_EQ(repeaterIn(matrix, 17, 2)->getTempoText(), "100");
-}
-
-TEST_F(MatrixTest, TheEditorOpensForOneSlotAtATimeAndResetClosesIt)
+/** The matrix in a window's place: a parent it lays the editor's overlay over, and a host. */
+struct EditorTest : MatrixTest
 {
     juce::Component parent, host;
-    parent.setSize(1200, 900);
-    parent.addAndMakeVisible(matrix);
-    matrix.setBounds(parent.getLocalBounds());
-    matrix.setPluginEditorHost(&host);
 
-    constexpr int addTransposer = 0;
+    EditorTest()
+    {
+        parent.setSize(1200, 900);
+        parent.addAndMakeVisible(matrix);
+        matrix.setBounds(parent.getLocalBounds());
+        matrix.setPluginEditorHost(&host);
+    }
+
+    ~EditorTest() override
+    {
+        matrix.closePluginEditor();
+        parent.removeChildComponent(&matrix);
+        matrix.setPluginEditorHost(nullptr);
+    }
+};
+
+constexpr int addTransposer = 0;
+constexpr int addRepeater = 1;
+} // namespace
+
+TEST_F(EditorTest, TheEditorOpensForOneSlotAtATimeAndGoesWithItsPlugin)
+{
     pickInSlot(matrix, 0, 0, addTransposer);
     auto& first = *matrix.getPortSettings().getRow(0).pluginSlots[0];
     EXPECT_TRUE(matrix.isPluginEditorOpen()) << "a new plug-in opens its editor";
-    EXPECT_EQ(matrix.getOpenPlugin(), first.getPlugin());
-    EXPECT_EQ(first.getPlugin()->getParentComponent(), &host);
+    ASSERT_NE(matrix.getOpenPlugin(), nullptr);
+    EXPECT_EQ(&matrix.getOpenPlugin()->getProcessor(), arrangement.getPlugin(0, 0));
+    EXPECT_EQ(matrix.getOpenPlugin()->getParentComponent(), &host);
     EXPECT_TRUE(first.editorOpen);
+    EXPECT_EQ(first.getSlotText(), "T");
 
     pickInSlot(matrix, 5, 1, addTransposer);
     auto& second = *matrix.getPortSettings().getRow(5).pluginSlots[1];
     EXPECT_FALSE(first.editorOpen);
     EXPECT_TRUE(second.editorOpen);
+    EXPECT_EQ(host.getNumChildComponents(), 1);
 
     matrix.closePluginEditor();
     EXPECT_FALSE(matrix.isPluginEditorOpen());
-    EXPECT_EQ(second.getPlugin()->getParentComponent(), nullptr) << "closing leaves the plug-in in its slot";
-    EXPECT_NE(second.getPlugin(), nullptr);
+    EXPECT_EQ(host.getNumChildComponents(), 0);
+    EXPECT_NE(arrangement.getPlugin(5, 1), nullptr) << "closing leaves the plug-in in its slot";
 
     matrix.openPluginEditor(second);
+    arrangement.removePlugin(5, 1);
+    EXPECT_FALSE(matrix.isPluginEditorOpen()) << "the editor goes with its plug-in";
+    EXPECT_EQ(second.getSlotText(), "");
+
+    matrix.openPluginEditor(first);
     matrix.resetMatrix();
     EXPECT_FALSE(matrix.isPluginEditorOpen());
-    EXPECT_EQ(second.getPlugin(), nullptr) << "a reset empties every slot";
-    EXPECT_EQ(matrix.getPluginChains().get(5, 1), nullptr);
-    parent.removeChildComponent(&matrix);
-    matrix.setPluginEditorHost(nullptr);
+    EXPECT_EQ(arrangement.getPlugin(0, 0), nullptr) << "a reset empties every slot";
+}
+
+TEST_F(EditorTest, EditsInAnEditorAreChangesAndATypedTempoReachesEveryRepeater)
+{
+    pickInSlot(matrix, 3, 0, addRepeater);
+    pickInSlot(matrix, 17, 2, addRepeater);
+    auto* editor = dynamic_cast<Repeater*>(matrix.getOpenPlugin());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(&editor->getProcessor(), arrangement.getPlugin(17, 2));
+
+    changes = 0;
+    PluginTestSupport::type(*PluginTestSupport::find<juce::Label>(*editor, "TempoField"), "95");
+    EXPECT_EQ(dynamic_cast<RepeaterProcessor&>(*arrangement.getPlugin(3, 0)).getTempoText(), "95");
+    EXPECT_EQ(changes, 1);
 }

@@ -1,7 +1,7 @@
 #include "EngineHostOptions.h"
 
 #include "engine/EngineLog.h"
-#include "engine/StandaloneModels.h"
+#include "model/ApplicationState.h"
 
 #include <csignal>
 #include <iostream>
@@ -22,6 +22,42 @@ sigset_t blockTerminationSignals()
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
     return set;
 }
+
+std::optional<ArrangementState> readArrangement(const std::string& path, std::string& error)
+{
+    const juce::File file(
+        juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(path.c_str())));
+    juce::XmlDocument document(file);
+    const auto xml = document.getDocumentElement();
+    if (xml == nullptr)
+    {
+        error = "cannot read the arrangement " + path + ": " + document.getLastParseError().toStdString();
+        return std::nullopt;
+    }
+    auto state = ArrangementState::fromXml(*xml);
+    if (!state)
+        error = "not an arrangement: " + path;
+    return state;
+}
+
+/** The command line's changes to the arrangement, made as the matrix editor would make them. */
+void apply(const EngineHostOptions& options, ApplicationState& state)
+{
+    auto& arrangement = state.getArrangement();
+    for (auto [voice, row] : options.routes)
+        arrangement.setRouted(row, voice, true);
+    if (options.lowSplit)
+        arrangement.setLowerSplitActive(true);
+    if (options.melSplit)
+        arrangement.setUpperSplitActive(true);
+    if (options.polyRange)
+        arrangement.setPolyRange(options.polyRange->first, options.polyRange->second);
+    if (options.voices)
+        arrangement.setNumVoices(*options.voices);
+    if (options.waitTime)
+        state.getEngineSettings().setWaitTime(*options.waitTime);
+    state.getControls().setBypass(options.bypass);
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -37,41 +73,42 @@ int main(int argc, char** argv)
     const sigset_t signals = blockTerminationSignals();
     juce::ScopedJuceInitialiser_GUI framework;
 
-    StandaloneModels engine;
-    auto& [matrix, settings, switches, liveInput, chains, inputs] = engine;
-
-    for (auto [voice, row] : options->routes)
-        matrix.setRouted(row, voice, true);
-    matrix.setLowerSplitActive(options->lowSplit);
-    matrix.setUpperSplitActive(options->melSplit);
-    if (options->polyRange)
-        matrix.setPolyRange(options->polyRange->first, options->polyRange->second);
-    if (options->waitTime)
-        settings.setWaitTime(*options->waitTime);
-    switches.setBypass(options->bypass);
+    std::optional<ArrangementState> arrangement;
+    if (options->arrangementFile)
+    {
+        arrangement = readArrangement(*options->arrangementFile, error);
+        if (!arrangement)
+        {
+            std::cerr << error << std::endl;
+            return 2;
+        }
+    }
 
     {
-        MidiProcessor::Options processorOptions;
-        processorOptions.includeSystemDevices = false;
-        MidiProcessor processor(engine.models(), processorOptions);
+        ApplicationState::Options stateOptions;
+        stateOptions.inputs.includeSystemDevices = false;
+        ApplicationState state(stateOptions);
 
-        matrix.setNumVoices(options->voices);
-        matrix.onVoicesChanged(options->voices);
-        processor.setLoopbackEnabled(true);
+        if (arrangement)
+            state.getArrangement().loadState(*arrangement);
+        apply(*options, state);
+        state.getProcessor().setLoopbackEnabled(true);
 
         for (auto& name : options->inputs)
-            inputs.rows.push_back({juce::String::fromUTF8(name.c_str()), true});
-        processor.onInputOpenFailed = [] { std::cerr << "an input could not be opened" << std::endl; };
+            state.getInputSelection().rows.push_back({juce::String::fromUTF8(name.c_str()), true});
+        state.getInputManager().onInputOpenFailed = []
+        { std::cerr << "an input could not be opened" << std::endl; };
         // A JACK source among the inputs is known once the first look for a server is over.
-        if (auto* jack = processor.getJackClient(); jack != nullptr && !options->inputs.empty())
+        if (auto* jack = state.getProcessor().getJackClient(); jack != nullptr && !options->inputs.empty())
             jack->waitForFirstLook(std::chrono::milliseconds(jackLookLimitMs));
-        processor.updateInputs();
+        state.getInputManager().updateInputs();
 
-        if (processor.getPortBank().getOpenOutcome() != OutputPortBank::success)
-            std::cerr << "ports not open: outcome " << processor.getPortBank().getOpenOutcome() << std::endl;
+        const auto& portBank = state.getProcessor().getPortBank();
+        if (portBank.getOpenOutcome() != OutputPortBank::success)
+            std::cerr << "ports not open: outcome " << portBank.getOpenOutcome() << std::endl;
         // Setting the voice count reset the allocator, which opened an analysis window of its
         // own; a key played within it would be analysed early.
-        auto& poly = processor.getPolySplitter().getPolyObject();
+        auto& poly = state.getProcessor().getPolySplitter().getPolyObject();
         for (int waited = 0; poly.isTimerRunning() && poly.isAnalysisPending() && waited < startLimitMs;
              ++waited)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));

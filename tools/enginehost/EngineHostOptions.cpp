@@ -28,9 +28,12 @@ bool parsePair(const std::string& text, char separator, int& first, int& second)
 
 const char* EngineHostOptions::usage()
 {
-    return "usage: marvolanto-enginehost [--voices N] [--route VOICE:ROW,...] [--bypass] [--low] [--mel]\n"
-           "                             [--range START:END] [--wait-time MS] [--input PORT NAME]...\n"
+    return "usage: marvolanto-enginehost [--arrangement FILE] [--voices N] [--route VOICE:ROW,...] "
+           "[--bypass]\n"
+           "                             [--low] [--mel] [--range START:END] [--wait-time MS]\n"
+           "                             [--input PORT NAME]...\n"
            "Runs the MIDI engine without a window, with the loopback input on, until SIGTERM or SIGINT.\n"
+           "FILE holds an arrangement (<Arrangement> XML); the other options change it afterwards.\n"
            "VOICE is -1 (Low), 0 to 7 (voices 1 to 8) or 8 (Mel); ROW is 0 to 31.\n";
 }
 
@@ -56,9 +59,18 @@ std::optional<EngineHostOptions> EngineHostOptions::parse(const std::vector<std:
             options.lowSplit = true;
         else if (arg == "--mel")
             options.melSplit = true;
-        else if (arg == "--voices" && value(text) && parseInt(text, options.voices) && options.voices >= 0 &&
-                 options.voices <= 8)
-            continue;
+        else if (arg == "--voices" && value(text))
+        {
+            int voices = 0;
+            if (!parseInt(text, voices) || voices < 0 || voices > 8)
+            {
+                error = "bad --voices: " + text;
+                return std::nullopt;
+            }
+            options.voices = voices;
+        }
+        else if (arg == "--arrangement" && value(text))
+            options.arrangementFile = text;
         else if (arg == "--wait-time" && value(text))
         {
             int ms = 0;

@@ -8,7 +8,9 @@
 /** How the engine host is set up from its command line. */
 struct EngineHostOptions
 {
-    int voices = 1;
+    std::optional<int> voices;
+    /** An arrangement in its own XML form, loaded before the options below are applied. */
+    std::optional<std::string> arrangementFile;
     std::vector<std::pair<int, int>> routes; // (voice index, row)
     bool bypass = false;
     bool lowSplit = false;

@@ -1,13 +1,11 @@
-#include "plugins/Repeater.h"
-#include "PluginTestSupport.h"
-#include "plugins/CustomTextButton.h"
-#include "plugins/PlusMinusButton.h"
+#include "engine/RepeaterProcessor.h"
+#include "PluginSends.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 
-using namespace PluginTestSupport;
+using namespace PluginSends;
 
 namespace
 {
@@ -15,26 +13,36 @@ constexpr int row = 3;
 
 /** A Repeater on its own queue, with time stepped tick by tick and every message it sends recorded
     with the tick it left on. */
-struct RepeaterTest : testing::Test
+struct RepeaterTest : testing::Test, PluginProcessor::Listener
 {
     DelayedMidiMessageTimer queue{EngineClock::steppedByCaller};
-    std::unique_ptr<Repeater> repeater;
+    std::unique_ptr<RepeaterProcessor> repeater;
     std::vector<Sent> sent;
     int tick = 0;
-    int paramChanges = 0;
+    int announced = 0;
 
     RepeaterTest() { create(120); }
+    ~RepeaterTest() override
+    {
+        // Its last note-offs still reach the record.
+        repeater->removeListener(this);
+        repeater.reset();
+    }
 
     void create(int tempo)
     {
-        repeater = std::make_unique<Repeater>(row, tempo, queue);
+        if (repeater != nullptr)
+            repeater->removeListener(this);
+        repeater = std::make_unique<RepeaterProcessor>(row, tempo, queue);
         repeater->onSend = [this](juce::MidiMessage& m, int target)
         {
             EXPECT_EQ(target, row);
             sent.push_back({tick, m});
         };
-        repeater->onParamsChanged = [this] { ++paramChanges; };
+        repeater->addListener(this);
     }
+
+    void parametersChanged(PluginProcessor&) override { ++announced; }
 
     /** Runs the message as the engine does: with the queue's lock held. */
     bool play(juce::MidiMessage m)
@@ -239,26 +247,23 @@ TEST_F(RepeaterTest, StepVelocitiesComeBackWhenTheirStepsDo)
     changes["Step_5_State"] = "0";
     set(changes);
 
-    auto& minus = *find<PlusMinusButton>(*repeater, "-");
-    auto& plus = *find<PlusMinusButton>(*repeater, "+");
     for (int i = 0; i < 4; ++i)
-        click(minus);
+        repeater->setNumSteps(repeater->getNumSteps() - 1);
     EXPECT_EQ(repeater->getNumSteps(), 4);
     EXPECT_EQ(param("NumSteps"), "4");
     EXPECT_EQ(param("Step_4_Velocity"), "(missing)");
+    announced = 0;
     for (int i = 0; i < 4; ++i)
-        click(plus);
+        repeater->setNumSteps(repeater->getNumSteps() + 1);
     EXPECT_EQ(repeater->getNumSteps(), 8);
-    EXPECT_EQ(paramChanges, 8);
+    EXPECT_EQ(announced, 4);
     for (int i = 4; i < 8; ++i)
         EXPECT_EQ(param("Step_" + juce::String(i) + "_Velocity"), ParamList::formatNumber(0.1 * (i + 1)));
     EXPECT_EQ(param("Step_5_State"), "1") << "a step that comes back is on";
 
-    for (int i = 0; i < 40; ++i)
-        click(plus);
+    repeater->setNumSteps(40);
     EXPECT_EQ(repeater->getNumSteps(), 32);
-    for (int i = 0; i < 40; ++i)
-        click(minus);
+    repeater->setNumSteps(-3);
     EXPECT_EQ(repeater->getNumSteps(), 1);
 }
 
@@ -392,9 +397,7 @@ TEST_F(RepeaterTest, ParamsRoundTripWithTheirExactTexts)
         EXPECT_EQ(params[i].name, stored[i].name);
         EXPECT_EQ(params[i].value, stored[i].value) << stored[i].name;
     }
-    EXPECT_FALSE(find<juce::Slider>(*repeater, "2")->isEnabled()) << "the slider of a step that is off";
-    EXPECT_TRUE(find<juce::Label>(*repeater, "VelViaCCEditor")->isEnabled());
-    EXPECT_EQ(paramChanges, 0) << "loading is no user edit";
+    EXPECT_EQ(repeater->getInputControllerText(), "11");
 
     repeater->setParams({{"BPM", "100"}, {"NumSteps", "99"}});
     EXPECT_EQ(repeater->getNumSteps(), 32) << "clamped";
@@ -416,8 +419,9 @@ TEST_F(RepeaterTest, ParamsRoundTripWithTheirExactTexts)
     EXPECT_EQ(param("DivisionMod"), "3");
     EXPECT_EQ(param("VelViaVelButton"), "0") << "both on: the controller wins";
     EXPECT_EQ(param("VelViaCCButton"), "1");
-    EXPECT_EQ(find<juce::Label>(*repeater, "VelViaCCEditor")->getText(), "") << "\"0\" is an empty field";
-    EXPECT_FALSE(find<juce::Label>(*repeater, "CCVelOutEditor")->isEnabled());
+    EXPECT_EQ(repeater->getInputControllerText(), "") << "\"0\" is an empty field";
+    EXPECT_EQ(repeater->getOutputControllerText(), "5");
+    EXPECT_FALSE(repeater->isStepperOut());
 
     repeater->setParams({{"BPM", "100"}});
     const std::vector<std::pair<juce::String, juce::String>> shortList{
@@ -430,42 +434,30 @@ TEST_F(RepeaterTest, ParamsRoundTripWithTheirExactTexts)
     EXPECT_EQ(actual, shortList) << "missing pairs read as empty; the note value stays";
 }
 
-TEST_F(RepeaterTest, EditorClicksSwitchTheGroupsAndReportEachEdit)
+TEST_F(RepeaterTest, ChoicesAreExclusiveAndEachChangeIsAnnounced)
 {
-    click(*find<juce::ToggleButton>(*repeater, "1/16"));
-    click(*find<juce::ToggleButton>(*repeater, "1/16"));
-    click(*find<juce::ToggleButton>(*repeater, "Dotted"));
-    EXPECT_EQ(param("Division"), "16") << "a lit button stays lit";
+    repeater->selectDivision(2);
+    repeater->selectDivision(2);
+    repeater->selectModifier(2);
+    EXPECT_EQ(param("Division"), "16");
     EXPECT_EQ(param("DivisionMod"), "1.5");
+    EXPECT_EQ(announced, 2) << "choosing the choice already made changes nothing";
 
-    click(*find<juce::ToggleButton>(*repeater, "Dyn. via CC#"));
+    repeater->chooseVelocityViaController();
     EXPECT_EQ(param("VelViaVelButton"), "0");
-    EXPECT_TRUE(find<juce::Label>(*repeater, "VelViaCCEditor")->isEnabled());
-    click(*find<juce::ToggleButton>(*repeater, "Dyn. via Key Vel"));
+    EXPECT_EQ(param("VelViaCCButton"), "1");
+    repeater->chooseVelocityViaKey();
+    EXPECT_EQ(param("VelViaVelButton"), "1");
     EXPECT_EQ(param("VelViaCCButton"), "0");
-    EXPECT_FALSE(find<juce::Label>(*repeater, "VelViaCCEditor")->isEnabled());
 
-    click(*find<CustomTextButton>(*repeater, "2"));
+    repeater->setStepOn(1, false);
     EXPECT_EQ(param("Step_1_State"), "0");
-    EXPECT_FALSE(find<juce::Slider>(*repeater, "2")->isEnabled());
-    EXPECT_EQ(paramChanges, 6);
+    EXPECT_EQ(announced, 5);
 
     press(60);
     runUntil(1100);
     EXPECT_EQ(ticksOf(noteOns(sent)), (std::vector<int>{1, 376, 564, 751, 939}))
         << "1/16 dotted (187.5 ticks: 188 and 187 in turn), the second step silent";
-}
-
-TEST_F(RepeaterTest, ATypedTempoIsReportedAsAWholeNumber)
-{
-    std::vector<int> reported;
-    repeater->onTempoChanged = [&reported](int t) { reported.push_back(t); };
-    auto& field = *find<juce::Label>(*repeater, "TempoField");
-    type(field, "9.5");
-    type(field, "1234");
-    type(field, "");
-    EXPECT_EQ(reported, (std::vector<int>{9, 123})) << "an empty tempo is not passed on";
-    EXPECT_EQ(paramChanges, 3);
 }
 
 TEST_F(RepeaterTest, LongChainsStayOnTheTempoGrid)

@@ -1,49 +1,9 @@
+#include "CountingAllocator.h"
 #include "engine/PluginChains.h"
-#include "plugins/Repeater.h"
-#include "plugins/Transposer.h"
+#include "engine/RepeaterProcessor.h"
+#include "engine/TransposerProcessor.h"
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <new>
-
-// Counts the allocations of the thread that asks for it; every other allocation of this test
-// program passes through untouched.
-namespace
-{
-thread_local bool countAllocations = false;
-thread_local long allocations = 0;
-
-struct AllocationCounter
-{
-    AllocationCounter()
-    {
-        allocations = 0;
-        countAllocations = true;
-    }
-    ~AllocationCounter() { countAllocations = false; }
-    long count() const { return allocations; }
-};
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    if (countAllocations)
-        ++allocations;
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 namespace
 {
@@ -55,12 +15,12 @@ struct PlayingRow
     std::vector<int> notesSent = std::vector<int>(128);
     DelayedMidiMessageTimer queue{EngineClock::steppedByCaller};
     PluginChains chains;
-    Transposer transposer{0};
-    Repeater repeater{0, 120, queue};
+    TransposerProcessor transposer{0};
+    RepeaterProcessor repeater{0, 120, queue};
 
     PlayingRow()
     {
-        transposer.setParams({{"CurrentTransposition", "12"}});
+        transposer.setTranspositionText("12");
         repeater.onSend = [this](juce::MidiMessage& m, int)
         {
             ++sends;
@@ -112,14 +72,10 @@ TEST(PluginAllocation, ARowsChainAndItsRepetitionsAllocateNothing)
     PlayingRow row;
     row.playPhrase(); // warm-up: first use of the queue's and the sinks' storage
 
-    long counted = 0;
-    {
-        AllocationCounter counter;
-        for (int i = 0; i < 20; ++i)
-            row.playPhrase();
-        counted = counter.count();
-    }
-    EXPECT_EQ(counted, 0);
+    CountingAllocator::start();
+    for (int i = 0; i < 20; ++i)
+        row.playPhrase();
+    EXPECT_EQ(CountingAllocator::stop(), 0);
     EXPECT_GT(row.sends, 100);
     EXPECT_GT(row.notesSent[72], 0) << "the Repeater repeats what the Transposer made of the key";
     EXPECT_EQ(row.notesSent[60], 0);
@@ -138,10 +94,11 @@ TEST(PluginAllocation, ARepetitionCostsTheSameWithOneStepAndWithThirtyTwo)
         PlayingRow row;
         row.repeater.setNumSteps(steps);
         row.playPhrase();
-        AllocationCounter counter;
+        CountingAllocator::start();
         const long sendsBefore = row.sends;
         row.playPhrase();
-        return Cost{counter.count(), row.sends - sendsBefore, row.maxWaiting};
+        const long allocations = CountingAllocator::stop();
+        return Cost{allocations, row.sends - sendsBefore, row.maxWaiting};
     };
 
     const auto one = costWith(1);

@@ -1,10 +1,9 @@
-#include "plugins/OnLoad.h"
-#include "PluginTestSupport.h"
-#include "plugins/NoteNameBox.h"
+#include "engine/OnLoadProcessor.h"
+#include "PluginSends.h"
 
 #include <gtest/gtest.h>
 
-using namespace PluginTestSupport;
+using namespace PluginSends;
 
 namespace
 {
@@ -17,29 +16,32 @@ struct RowSetting
     const char* velocity;
 };
 
-/** A Trigger whose sends are recorded with the milliseconds since it was last triggered. */
-struct OnLoadTest : testing::Test
+/** A Trigger on its own queue, time stepped, whose sends are recorded with the tick they left on
+    (0: at once, while its parameters were taken over). */
+struct TriggerTest : testing::Test
 {
-    // Before the Trigger: its destructor may still send.
+    DelayedMidiMessageTimer queue{EngineClock::steppedByCaller};
     std::vector<Sent> sent;
-    double triggeredAt = 0.0;
-    std::unique_ptr<OnLoad> trigger = std::make_unique<OnLoad>(5);
+    int tick = 0;
+    std::unique_ptr<OnLoadProcessor> trigger = make();
 
-    OnLoadTest() { listen(*trigger); }
+    ~TriggerTest() override { trigger.reset(); }
 
-    void listen(OnLoad& t)
+    std::unique_ptr<OnLoadProcessor> make()
     {
-        t.onSend = [this](juce::MidiMessage& m, int row)
+        auto t = std::make_unique<OnLoadProcessor>(5, queue);
+        t->onSend = [this](juce::MidiMessage& m, int row)
         {
             EXPECT_EQ(row, 5);
-            sent.push_back({(int)(juce::Time::getMillisecondCounterHiRes() - triggeredAt), m});
+            sent.push_back({tick, m});
         };
+        return t;
     }
 
     /** Loads the rows' settings (every other row as a new Trigger has it), which triggers. */
     void load(std::initializer_list<RowSetting> rows)
     {
-        auto params = OnLoad(0).getParams();
+        auto params = OnLoadProcessor(0, queue).getParams();
         ParamList changed;
         for (int i = 0; i < params.size(); ++i)
         {
@@ -52,25 +54,24 @@ struct OnLoadTest : testing::Test
             }
             changed.add(params[i].name, value);
         }
-        triggeredAt = juce::Time::getMillisecondCounterHiRes();
+        tick = 0;
         trigger->setParams(changed);
     }
 
-    /** Runs the message loop until count messages were sent, or a second has passed. */
-    void waitForSends(size_t count)
+    void runFor(int ticks)
     {
-        const auto deadline = juce::Time::getMillisecondCounterHiRes() + 1000.0;
-        while (sent.size() < count && juce::Time::getMillisecondCounterHiRes() < deadline)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(2);
+        for (int i = 0; i < ticks; ++i)
+        {
+            ++tick;
+            queue.hiResTimerCallback();
+        }
     }
-
-    void runFor(int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil(ms); }
 
     static juce::String describe(const juce::MidiMessage& m) { return m.getDescription(); }
 };
 } // namespace
 
-TEST_F(OnLoadTest, ANewTriggersParams)
+TEST_F(TriggerTest, ANewTriggersParams)
 {
     const auto params = trigger->getParams();
     ASSERT_EQ(params.size(), 40);
@@ -84,7 +85,7 @@ TEST_F(OnLoadTest, ANewTriggersParams)
     }
 }
 
-TEST_F(OnLoadTest, EachEnabledCompleteRowSendsItsMessageInRowOrder)
+TEST_F(TriggerTest, EachEnabledCompleteRowSendsItsMessageInRowOrder)
 {
     struct Case
     {
@@ -104,6 +105,8 @@ TEST_F(OnLoadTest, EachEnabledCompleteRowSendsItsMessageInRowOrder)
         load({c.setting});
         ASSERT_FALSE(sent.empty()) << c.setting.note << "/" << c.setting.velocity;
         EXPECT_EQ(describe(sent[0].message), describe(c.expected)) << "sent at once, straight to the port";
+        EXPECT_EQ(sent[0].tick, 0);
+        runFor(40);
     }
 
     sent.clear();
@@ -117,10 +120,10 @@ TEST_F(OnLoadTest, EachEnabledCompleteRowSendsItsMessageInRowOrder)
     EXPECT_TRUE(sent[1].message.isNoteOn());
 }
 
-TEST_F(OnLoadTest, NotesEndAfter10MsAndEveryRowIsFollowedByAllNotesOffAfter30Ms)
+TEST_F(TriggerTest, NotesEndOnThe10thTickAndEveryRowIsFollowedByAllNotesOffOnThe30th)
 {
     load({{0, "1", "0", "0", "99"}, {4, "1", "1", "6", "63"}});
-    waitForSends(5);
+    runFor(100);
     ASSERT_EQ(sent.size(), 5u);
 
     EXPECT_TRUE(sent[0].message.isNoteOn());
@@ -130,34 +133,32 @@ TEST_F(OnLoadTest, NotesEndAfter10MsAndEveryRowIsFollowedByAllNotesOffAfter30Ms)
     EXPECT_EQ(noteOff.getRawData()[0], 0x80);
     EXPECT_EQ(noteOff.getNoteNumber(), 12);
     EXPECT_EQ(noteOff.getVelocity(), 127);
-    EXPECT_GE(sent[2].tick, 10);
+    EXPECT_EQ(sent[2].tick, 10);
 
-    for (int i : {3, 4})
+    for (size_t i : {3u, 4u})
     {
-        EXPECT_TRUE(sent[(size_t)i].message.isAllNotesOff()) << describe(sent[(size_t)i].message);
-        EXPECT_EQ(sent[(size_t)i].message.getChannel(), 1);
-        EXPECT_GE(sent[(size_t)i].tick, 30);
+        EXPECT_TRUE(sent[i].message.isAllNotesOff()) << describe(sent[i].message);
+        EXPECT_EQ(sent[i].message.getChannel(), 1);
+        EXPECT_EQ(sent[i].tick, 30);
     }
 
-    runFor(50);
-    EXPECT_EQ(sent.size(), 5u);
     sent.clear();
+    tick = 0;
     trigger->trigger();
-    waitForSends(5);
-    EXPECT_EQ(sent.size(), 5u) << "loading again sends again";
+    runFor(100);
+    EXPECT_EQ(sent.size(), 5u) << "triggering again sends again";
 }
 
-TEST_F(OnLoadTest, ATriggerGoneBeforeItsFollowUpsSendsNothingLater)
+TEST_F(TriggerTest, ATriggerGoneBeforeItsFollowUpsEndsItsNoteAtOnceAndSendsNothingLater)
 {
     load({{0, "1", "0", "0", "99"}});
-    waitForSends(2);
+    runFor(15);
     ASSERT_EQ(sent.size(), 2u) << "the note and its note-off";
     trigger.reset();
     runFor(60);
     EXPECT_EQ(sent.size(), 2u) << "no All Notes Off from a Trigger that is gone";
 
-    trigger = std::make_unique<OnLoad>(5);
-    listen(*trigger);
+    trigger = make();
     sent.clear();
     load({{0, "1", "0", "0", "99"}});
     trigger.reset();
@@ -167,26 +168,20 @@ TEST_F(OnLoadTest, ATriggerGoneBeforeItsFollowUpsSendsNothingLater)
     EXPECT_EQ(sent.size(), 2u);
 }
 
-TEST_F(OnLoadTest, WithoutAPortNothingIsSentOrScheduled)
+TEST_F(TriggerTest, WithoutAPortNothingIsSentOrScheduled)
 {
     trigger->onSend = nullptr;
     load({{0, "1", "0", "0", "99"}});
-    listen(*trigger);
-    runFor(60);
-    EXPECT_TRUE(sent.empty());
+    EXPECT_EQ(queue.getNumWaiting(), 0);
 }
 
-TEST_F(OnLoadTest, SwitchingModeKeepsThePositionNotTheValue)
+TEST_F(TriggerTest, SwitchingTheListKeepsThePositionNotTheValue)
 {
     load({{2, "1", "0", "48", "9"}});
-    auto& row = *find<OnLoadRow>(*trigger, "2_OnLoadRow");
-    auto& box = *find<NoteNameBox>(row, "NoteBox");
-    EXPECT_EQ(box.getNumItems(), 97);
-    EXPECT_EQ(box.getText(), "C3");
+    EXPECT_EQ(trigger->getRow(2).notePosition, 48);
 
-    click(*find<juce::ToggleButton>(row, "CC"));
-    EXPECT_EQ(box.getNumItems(), 127);
-    EXPECT_EQ(box.getText(), "49");
+    trigger->setRowControllerMode(2, true);
+    EXPECT_EQ(trigger->getRow(2).notePosition, 48);
     const auto params = trigger->getParams();
     EXPECT_EQ(params[11].value, "1") << params[11].name;
     EXPECT_EQ(params[12].value, "48") << params[12].name;
@@ -196,25 +191,17 @@ TEST_F(OnLoadTest, SwitchingModeKeepsThePositionNotTheValue)
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(describe(sent[0].message), describe(juce::MidiMessage::controllerEvent(1, 49, 10)));
 
-    click(*find<juce::ToggleButton>(row, "CC"));
-    EXPECT_EQ(box.getNumItems(), 127) << "a click on the lit switch leaves it lit";
-    click(*find<juce::ToggleButton>(row, "2_EnableButton"));
-    EXPECT_FALSE(box.isEnabled());
+    // Controller 120 has no note: nothing is selected in the note list, but the stored position
+    // is still what the row plays and saves.
+    trigger->selectRowNote(2, 119);
+    trigger->setRowControllerMode(2, false);
+    EXPECT_EQ(trigger->getRow(2).notePosition, -1);
+    EXPECT_EQ(trigger->getParams()[12].value, "119");
+    sent.clear();
+    trigger->trigger();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent[0].message.getNoteNumber(), (119 + 12) & 0x7f);
+
+    trigger->setRowEnabled(2, false);
     EXPECT_EQ(trigger->getParams()[10].value, "0");
-}
-
-TEST(NoteNameBox, NamesNotesWithSharpsButBb)
-{
-    const std::pair<int, const char*> cases[] = {{12, "C-1"}, {60, "C3"},  {61, "C#3"}, {70, "Bb3"},
-                                                 {71, "B3"},  {108, "C7"}, {23, "B-1"}, {42, "F#1"}};
-    for (auto [note, name] : cases)
-        EXPECT_EQ(NoteNameBox::getNoteName(note), name);
-
-    NoteNameBox box;
-    box.showNotes();
-    EXPECT_EQ(box.getItemId(0), 12);
-    EXPECT_EQ(box.getItemText(96), "C7");
-    box.showNumbers();
-    EXPECT_EQ(box.getItemId(126), 127);
-    EXPECT_EQ(box.getItemText(0), "1");
 }

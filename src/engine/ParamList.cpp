@@ -1,4 +1,4 @@
-#include "plugins/ParamList.h"
+#include "engine/ParamList.h"
 
 #include <charconv>
 

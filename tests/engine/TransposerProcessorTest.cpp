@@ -1,29 +1,17 @@
-#include "plugins/Transposer.h"
-#include "PluginTestSupport.h"
-#include "plugins/PlusMinusButton.h"
+#include "engine/TransposerProcessor.h"
 
 #include <gtest/gtest.h>
 
-using namespace PluginTestSupport;
-
 namespace
 {
-struct TransposerTest : testing::Test
+struct TransposerTest : testing::Test, PluginProcessor::Listener
 {
-    Transposer transposer{0};
-    int paramChanges = 0;
+    TransposerProcessor transposer{0};
+    int announced = 0;
 
-    TransposerTest()
-    {
-        transposer.onParamsChanged = [this] { ++paramChanges; };
-    }
-
-    juce::Label& field() { return *find<juce::Label>(transposer, "TranspositionField"); }
-    juce::String text() { return transposer.getParams()[0].value; }
-    void setTransposition(const juce::String& value)
-    {
-        transposer.setParams({{"CurrentTransposition", value}});
-    }
+    TransposerTest() { transposer.addListener(this); }
+    ~TransposerTest() override { transposer.removeListener(this); }
+    void parametersChanged(PluginProcessor&) override { ++announced; }
 
     juce::MidiMessage through(juce::MidiMessage m)
     {
@@ -53,12 +41,12 @@ TEST_F(TransposerTest, ShiftsNotesModulo128AndLeavesEverythingElse)
                           {"999", 0, 103}, {"-999", 0, 25}, {"-", 60, 60},  {"", 60, 60}};
     for (auto& c : cases)
     {
-        field().setText(c.transposition, juce::dontSendNotification);
+        transposer.setTranspositionText(c.transposition);
         EXPECT_EQ(noteOn(c.note), c.expected) << c.transposition << " on " << c.note;
         EXPECT_EQ(noteOff(c.note), c.expected) << "its note-off";
     }
 
-    field().setText("12", juce::dontSendNotification);
+    transposer.setTranspositionText("12");
     const auto on = through(juce::MidiMessage::noteOn(5, 60, (juce::uint8)33));
     EXPECT_EQ(on.getChannel(), 5);
     EXPECT_EQ(on.getVelocity(), 33);
@@ -71,52 +59,18 @@ TEST_F(TransposerTest, ShiftsNotesModulo128AndLeavesEverythingElse)
 TEST_F(TransposerTest, ANoteOffGetsTheShiftItsNoteOnGot)
 {
     EXPECT_EQ(noteOn(60), 60);
-    setTransposition("12");
+    transposer.setTranspositionText("12");
     EXPECT_EQ(noteOff(60), 60) << "note 60 is the one sounding";
     EXPECT_EQ(noteOff(60), 72) << "forgotten once released: a stray note-off takes the current shift";
 
     EXPECT_EQ(noteOn(62, 1), 74);
     EXPECT_EQ(noteOn(62, 2), 74);
-    setTransposition("-1");
+    transposer.setTranspositionText("-1");
     EXPECT_EQ(through(juce::MidiMessage::noteOn(2, 62, (juce::uint8)0)).getNoteNumber(), 74)
         << "a note-on with velocity 0 is that note's note-off";
     EXPECT_EQ(noteOn(62, 2), 61) << "and a new note-on takes the current shift";
     EXPECT_EQ(noteOff(62, 1), 74) << "each channel remembers its own";
     EXPECT_EQ(noteOff(62, 2), 61);
-}
-
-TEST_F(TransposerTest, ButtonsCountFromTheTextsValue)
-{
-    auto& plusTwelve = *find<PlusMinusButton>(transposer, "+12");
-    for (int i = 0; i < 3; ++i)
-        click(plusTwelve);
-    EXPECT_EQ(text(), "36");
-    click(*find<PlusMinusButton>(transposer, "-"));
-    EXPECT_EQ(text(), "35");
-    EXPECT_EQ(paramChanges, 4);
-    EXPECT_EQ(noteOn(60), 95) << "the engine follows the buttons";
-
-    field().setText("-", juce::dontSendNotification);
-    click(*find<PlusMinusButton>(transposer, "-12"));
-    EXPECT_EQ(text(), "-12");
-    click(*find<PlusMinusButton>(transposer, "+"));
-    EXPECT_EQ(text(), "-11");
-}
-
-TEST_F(TransposerTest, TypingTakesDigitsAndMinusUpToThreeAndKeepsTheText)
-{
-    type(field(), "1a2b3");
-    EXPECT_EQ(text(), "123");
-    EXPECT_EQ(paramChanges, 1) << "a committed edit is a parameter change";
-    EXPECT_EQ(noteOn(10), (10 + 123) % 128);
-
-    type(field(), "-5x7");
-    EXPECT_EQ(text(), "-57");
-    type(field(), "1234");
-    EXPECT_EQ(text(), "123") << "a fourth character is refused";
-    type(field(), "-");
-    EXPECT_EQ(text(), "-") << "kept as typed";
-    EXPECT_EQ(noteOn(70), 70) << "and it counts as 0";
 }
 
 TEST_F(TransposerTest, ParamsKeepTheTextAndReadBackItsNumber)
@@ -126,12 +80,19 @@ TEST_F(TransposerTest, ParamsKeepTheTextAndReadBackItsNumber)
     for (auto [stored, loaded] : cases)
     {
         transposer.setParams({{"SomeOtherName", stored}, {"Ignored", "5"}});
-        EXPECT_EQ(text(), loaded) << "stored \"" << stored << "\"";
+        EXPECT_EQ(transposer.getTranspositionText(), loaded) << "stored \"" << stored << "\"";
     }
-    field().setText("-", juce::dontSendNotification);
+    transposer.setTranspositionText("-");
     const auto params = transposer.getParams();
     ASSERT_EQ(params.size(), 1);
     EXPECT_EQ(params[0].name, "CurrentTransposition");
     EXPECT_EQ(params[0].value, "-") << "saved as the user left it";
-    EXPECT_EQ(paramChanges, 0) << "loading is no user edit";
+    EXPECT_EQ(transposer.getTransposition(), 0);
+
+    announced = 0;
+    transposer.setTranspositionText("-");
+    EXPECT_EQ(announced, 0) << "an unchanged text is no change";
+    transposer.setParams({});
+    EXPECT_EQ(transposer.getTranspositionText(), "0") << "an empty list reads as empty text";
+    EXPECT_EQ(announced, 1);
 }

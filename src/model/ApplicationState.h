@@ -1,0 +1,52 @@
+#pragma once
+
+#include "engine/EngineSettings.h"
+#include "engine/InputManager.h"
+#include "engine/InputSelection.h"
+#include "engine/LiveInputState.h"
+#include "engine/MidiProcessor.h"
+#include "model/Arrangement.h"
+#include "model/MainControls.h"
+
+/** Everything the program holds while it runs, without a window: the arrangement, the main
+    switches, the engine's settings, the live input, the input selection, the engine and its
+    inputs. The windowed program builds it before its window and destroys it after; the engine
+    host builds the same thing with no window at all. It wires the engine to the models: a voice
+    count switches the allocator, power off and every bypass switch reset the engine. */
+class ApplicationState : private Arrangement::Listener, private MainControls::Listener
+{
+public:
+    struct Options
+    {
+        MidiProcessor::Options engine;
+        InputManager::Options inputs;
+    };
+
+    ApplicationState();
+    explicit ApplicationState(Options options);
+    ~ApplicationState() override;
+
+    Arrangement& getArrangement() { return arrangement; }
+    MainControls& getControls() { return controls; }
+    EngineSettings& getEngineSettings() { return engineSettings; }
+    LiveInputState& getLiveInput() { return liveInput; }
+    InputSelection& getInputSelection() { return inputSelection; }
+    MidiProcessor& getProcessor() { return processor; }
+    InputManager& getInputManager() { return inputManager; }
+
+private:
+    void voicesChanged(int numVoices) override;
+    void powerSwitched(bool on) override;
+    void bypassSwitched(bool on) override;
+
+    EngineSettings engineSettings;
+    MainControls controls;
+    LiveInputState liveInput;
+    InputSelection inputSelection;
+    Arrangement arrangement;
+    MidiProcessor processor;
+    // After the processor, whose input path it feeds: its inputs close before the processor goes.
+    InputManager inputManager;
+
+    JUCE_DECLARE_NON_COPYABLE(ApplicationState)
+};
