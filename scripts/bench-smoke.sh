@@ -25,4 +25,7 @@ done
 run "$build/bin/engine_measure" otherports 50
 run "$build/bin/engine_measure" idle 1
 run "$build/bin/engine_measure" ticks 1
+run "$build/bin/jack_measure" latency 20
+run "$build/bin/jack_measure" idle 1
+run "$build/bin/jack_measure" start 1
 run /usr/bin/python3 bench/app/app_measure.py "$build" 1

@@ -13,6 +13,8 @@ packages=(
     xvfb xdotool x11-utils imagemagick fonts-dejavu-core
     iproute2 util-linux procps
     stress-ng
+    jackd2 libjack-jackd2-dev python3-jack-client
+    desktop-file-utils appstream
 )
 
 missing=()
@@ -32,5 +34,7 @@ if [ "$(id -u)" -ne 0 ]; then
     sudo_cmd=(sudo)
 fi
 export DEBIAN_FRONTEND=noninteractive
+# jackd2 asks whether to let the audio group run at real-time priority; the README says how.
+echo "jackd2 jackd/tweak-rt-limits boolean false" | "${sudo_cmd[@]}" debconf-set-selections
 "${sudo_cmd[@]}" apt-get update -qq
 "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

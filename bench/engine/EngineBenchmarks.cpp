@@ -23,6 +23,7 @@ struct SteppedEngine : StandaloneModels
         options.queue = &queue;
         options.voiceClock = EngineClock::steppedByCaller;
         options.libraryFileName = "libbmidilib2-absent.so";
+        options.jackPorts = false;
         options.portOutput = [this](int, const juce::MidiMessage&) { ++written; };
         processor = std::make_unique<MidiProcessor>(models(), options);
         for (int r = 0; r < rowsPerVoice; ++r)
@@ -68,6 +69,7 @@ struct BusEngine : StandaloneModels
         folder = mkdtemp(pattern);
         setenv("BMIDI_BUS_DIR", (folder / "bus").c_str(), 1);
         MidiProcessor::Options options;
+        options.jackPorts = false;
         processor = std::make_unique<MidiProcessor>(models(), options);
         switches.setBypass(true);
         for (int p = 0; p < 32; ++p)

@@ -8,11 +8,11 @@ namespace
 {
 constexpr int inputScanIntervalMs = 1000;
 
-// Bus inputs are numbered by name, with the top bit set so that no device's address (the other
-// inputs' numbers) and not the loopback port's 1 can be taken for one.
-juce::uint64 inputNumber(const juce::String& busInputName)
+// Bus inputs and JACK sources are numbered by name, with the top bit set so that no device's
+// address (the other inputs' numbers) and neither loopback's 1 or 2 can be taken for one.
+juce::uint64 inputNumber(const juce::String& inputName)
 {
-    return (juce::uint64)busInputName.hashCode64() | ((juce::uint64)1 << 63);
+    return (juce::uint64)inputName.hashCode64() | ((juce::uint64)1 << 63);
 }
 } // namespace
 
@@ -21,10 +21,11 @@ InputManager::InputManager(InputSelection& s, Handler h)
 {
 }
 
-InputManager::InputManager(InputSelection& s, Handler h, Options o)
+InputManager::InputManager(InputSelection& s, Handler h, Options o, JackClient* j)
     : selection(s)
     , handler(std::move(h))
     , options(std::move(o))
+    , jack(j)
 {
     startTimer(inputScanIntervalMs);
 }
@@ -55,7 +56,7 @@ juce::StringArray InputManager::getOpenInputNames() const
 void InputManager::updateInputs()
 {
     const auto* library = BmidiLibrary::get(options.libraryFileName);
-    const auto available = MidiInputSource::listAvailable(options.includeSystemDevices, library);
+    const auto available = MidiInputSource::listAvailable(options.includeSystemDevices, library, jack);
 
     for (int r = 0; r < (int)selection.rows.size(); ++r)
     {
@@ -82,9 +83,10 @@ void InputManager::updateInputs()
         {
             if (candidate.name == name)
             {
-                opened = MidiInputSource::open(candidate, *this, library,
-                                               [this, input = inputNumber(name)](const juce::MidiMessage& m)
-                                               { handler(m, input); });
+                opened = MidiInputSource::open(
+                    candidate, *this, library,
+                    [this, input = inputNumber(name)](const juce::MidiMessage& m) { handler(m, input); },
+                    jack);
                 break;
             }
         }
@@ -107,7 +109,7 @@ void InputManager::refreshInputList()
 {
     juce::StringArray names;
     for (auto& input : MidiInputSource::listAvailable(options.includeSystemDevices,
-                                                      BmidiLibrary::get(options.libraryFileName)))
+                                                      BmidiLibrary::get(options.libraryFileName), jack))
         names.add(input.name);
 
     for (int i = names.size(); --i >= 0;)

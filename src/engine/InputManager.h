@@ -2,6 +2,7 @@
 
 #include "engine/BmidiLibrary.h"
 #include "engine/InputSelection.h"
+#include "engine/JackClient.h"
 #include "engine/MidiInputSource.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -10,8 +11,8 @@
 #include <functional>
 #include <string>
 
-/** The program's MIDI inputs: which devices and bus ports of other programs exist (looked at
-    again every second), and opening and closing them as the input selection asks. Every message
+/** The program's MIDI inputs: which devices, bus ports of other programs and JACK sources exist
+    (looked at again every second), and opening and closing them as the input selection asks. Every message
     an open input delivers goes to the handler (the processor's input path), on that input's own
     thread. Everything else runs on the message thread. */
 class InputManager : private juce::MidiInputCallback, private juce::Timer
@@ -29,7 +30,8 @@ public:
     using Handler = std::function<void(const juce::MidiMessage&, juce::uint64 input)>;
 
     InputManager(InputSelection& selection, Handler handler);
-    InputManager(InputSelection& selection, Handler handler, Options options);
+    /** jack, when not null, offers the JACK sources it sees as inputs too; it must outlive this. */
+    InputManager(InputSelection& selection, Handler handler, Options options, JackClient* jack = nullptr);
     /** Closes every input: once this returns the handler is not called again. */
     ~InputManager() override;
 
@@ -56,6 +58,7 @@ private:
     InputSelection& selection;
     const Handler handler;
     const Options options;
+    JackClient* const jack;
     juce::StringArray knownInputNames;
     juce::OwnedArray<MidiInputSource> openInputs;
 

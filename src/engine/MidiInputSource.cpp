@@ -1,5 +1,6 @@
 #include "engine/MidiInputSource.h"
 
+#include "engine/JackMidiInput.h"
 #include "engine/MidiPacket.h"
 #include "engine/RealTimeThread.h"
 
@@ -72,8 +73,8 @@ void visitPort(const char*, int, const char* portName, void* user)
 }
 } // namespace
 
-juce::Array<MidiInputSource::Available> MidiInputSource::listAvailable(bool includeSystemDevices,
-                                                                       const BmidiLibrary* library)
+juce::Array<MidiInputSource::Available>
+MidiInputSource::listAvailable(bool includeSystemDevices, const BmidiLibrary* library, const JackClient* jack)
 {
     juce::Array<Available> result;
 
@@ -95,19 +96,27 @@ juce::Array<MidiInputSource::Available> MidiInputSource::listAvailable(bool incl
     if (library != nullptr)
         library->appListPorts(&visitPort, &result);
 
+    if (jack != nullptr)
+        for (auto& source : jack->getSources())
+            result.add({JackMidiInput::displayName(source), {}, juce::String::fromUTF8(source.c_str())});
+
     return result;
 }
 
 std::unique_ptr<MidiInputSource> MidiInputSource::open(const Available& input,
                                                        juce::MidiInputCallback& deviceCallback,
-                                                       const BmidiLibrary* library, Handler busHandler)
+                                                       const BmidiLibrary* library, Handler handler,
+                                                       JackClient* jack)
 {
+    if (input.jackSource.isNotEmpty())
+        return jack != nullptr ? JackMidiInput::open(*jack, input.jackSource, std::move(handler)) : nullptr;
+
     if (input.deviceIdentifier.isEmpty())
     {
         if (library == nullptr)
             return nullptr;
 
-        auto bus = std::make_unique<BusInput>(input.name, *library, std::move(busHandler));
+        auto bus = std::make_unique<BusInput>(input.name, *library, std::move(handler));
         if (!bus->start())
             return nullptr;
         return bus;

@@ -7,15 +7,19 @@
 #include <functional>
 #include <memory>
 
-/** One place MIDI can come from: a device of the system, or a port of another program on the
-    virtual bus (a keyboard bridge, a test). Both deliver on their own threads. */
+class JackClient;
+
+/** One place MIDI can come from: a device of the system, a port of another program on the
+    virtual bus (a keyboard bridge, a test), or a JACK client's MIDI output. Each delivers on its
+    own thread. */
 class MidiInputSource
 {
 public:
     struct Available
     {
         juce::String name;
-        juce::String deviceIdentifier; // empty for a bus port
+        juce::String deviceIdentifier; // empty for a bus port or a JACK source
+        juce::String jackSource;       // a JACK client's output ("client:port"), or empty
     };
 
     using Handler = std::function<void(const juce::MidiMessage&)>;
@@ -25,11 +29,14 @@ public:
     /** Stops delivery; no message arrives once this returns. */
     virtual void stop() = 0;
 
-    /** The system's devices (when asked for) followed by the bus's ports. */
-    static juce::Array<Available> listAvailable(bool includeSystemDevices, const BmidiLibrary* library);
+    /** The system's devices (when asked for), the bus's ports, then the JACK sources. */
+    static juce::Array<Available> listAvailable(bool includeSystemDevices, const BmidiLibrary* library,
+                                                const JackClient* jack = nullptr);
 
-    /** Opens and starts; null when the device cannot be opened or started. */
+    /** Opens and starts; null when the device cannot be opened or started. A bus port or JACK
+        source delivers to handler. */
     static std::unique_ptr<MidiInputSource> open(const Available& input,
                                                  juce::MidiInputCallback& deviceCallback,
-                                                 const BmidiLibrary* library, Handler busHandler);
+                                                 const BmidiLibrary* library, Handler handler,
+                                                 JackClient* jack = nullptr);
 };

@@ -19,12 +19,20 @@ int packTarget(int slot, int generation)
     return slot + slotsPerGeneration * (generation & generationMask);
 }
 
-// The loopback port's input number (see InputKeys); the input manager numbers the others.
+// The input numbers (see InputKeys) of the loopback port and of JACK's "Loopback"; the input
+// manager numbers the others.
 constexpr juce::uint64 loopbackInput = 1;
+constexpr juce::uint64 jackLoopbackInput = 2;
 
 DelayedMidiMessageTimer& queueFrom(const MidiProcessor::Options& options)
 {
     return options.queue != nullptr ? *options.queue : DelayedMidiMessageTimer::getInstance();
+}
+
+bool jackWanted(const MidiProcessor::Options& options)
+{
+    const char* setting = std::getenv("MARVOLANTO_JACK");
+    return options.jackPorts && (setting == nullptr || std::string(setting) != "0");
 }
 } // namespace
 
@@ -43,6 +51,11 @@ MidiProcessor::MidiProcessor(Models models, Options o)
     , delayedSender(queueFrom(o))
     , options(std::move(o))
     , portBank(options.libraryFileName)
+    , jack(jackWanted(options)
+               ? std::make_unique<JackClient>([this](const juce::MidiMessage& message)
+                                              { processInputMessage(message, jackLoopbackInput); },
+                                              options.jack)
+               : nullptr)
     , outbox(numPorts,
              [this](int port, const juce::MidiMessage& message)
              {
@@ -50,6 +63,8 @@ MidiProcessor::MidiProcessor(Models models, Options o)
                      options.portOutput(port, message);
                  else
                      portBank.send(port, message);
+                 if (jack != nullptr)
+                     jack->send(port, message);
              })
     , quickLoadRequest(
           [this]
@@ -82,6 +97,8 @@ MidiProcessor::~MidiProcessor()
     // Nothing may arrive from the loopback port while the allocators go away (the input manager,
     // made after the processor, has closed the other inputs already).
     portBank.disconnectLoopback();
+    if (jack != nullptr)
+        jack->stopInputDelivery();
     polySplitter.getPolyObject().stopTimer();
 
     delayedSender.removeCallback(callbackId);
@@ -297,6 +314,13 @@ void MidiProcessor::writeToPort(int port, const juce::MidiMessage& message)
         EnginePass::drainAtEnd(outbox, port);
     else
         outbox.drainAll();
+}
+
+void MidiProcessor::setLoopbackEnabled(bool enabled)
+{
+    portBank.setLoopbackEnabled(enabled);
+    if (jack != nullptr)
+        jack->setLoopbackEnabled(enabled);
 }
 
 void MidiProcessor::silenceAllPorts()

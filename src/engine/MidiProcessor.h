@@ -4,6 +4,7 @@
 #include "engine/EngineSettings.h"
 #include "engine/EngineSwitches.h"
 #include "engine/InputKeys.h"
+#include "engine/JackClient.h"
 #include "engine/LiveInputState.h"
 #include "engine/MonoSplitter.h"
 #include "engine/OutputPortBank.h"
@@ -58,6 +59,10 @@ public:
         /** Where port writes go instead of the port bank: tests and benchmarks observe the
             engine's output here without the bus. */
         std::function<void(int port, const juce::MidiMessage&)> portOutput;
+        /** The ports are also JACK ports while a JACK server runs (unless the environment says
+            MARVOLANTO_JACK=0), and JACK sources are offered as inputs. */
+        bool jackPorts = true;
+        JackClient::Options jack;
     };
 
     static constexpr int numPorts = OutputPortBank::numPorts;
@@ -96,7 +101,7 @@ public:
         check for a waiting quick-load once the input is silent). The processor's timer calls it
         every few milliseconds; a test may call it to step the message thread's side. */
     void handlePendingRequests();
-    void setLoopbackEnabled(bool enabled) { portBank.setLoopbackEnabled(enabled); }
+    void setLoopbackEnabled(bool enabled);
 
     int getHeldInputNotes() const { return heldInputNotes.load(); }
     int getSustainValue() const { return sustainValue.load(); }
@@ -105,6 +110,8 @@ public:
     bool isPedalDown(int port, int channel) const { return soundingNotes.isPedalDown(port, channel); }
 
     OutputPortBank& getPortBank() { return portBank; }
+    /** Null when the JACK ports are switched off. */
+    JackClient* getJackClient() { return jack.get(); }
     MonoSplitter& getMonoSplitter() { return monoSplitter; }
     PolySplitter& getPolySplitter() { return polySplitter; }
 
@@ -162,6 +169,7 @@ private:
     const Options options;
 
     OutputPortBank portBank;
+    std::unique_ptr<JackClient> jack;
     PortOutbox outbox;
     std::atomic<int> allocatorMode{0};
 

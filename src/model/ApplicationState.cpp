@@ -22,7 +22,7 @@ ApplicationState::ApplicationState(Options options)
           inputSelection,
           [this](const juce::MidiMessage& message, juce::uint64 input)
           { processor.processInputMessage(message, input); },
-          options.inputs)
+          options.inputs, processor.getJackClient())
 {
     arrangement.addListener(this);
     controls.addListener(this);

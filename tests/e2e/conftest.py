@@ -18,6 +18,25 @@ def bus_dir(tmp_path, monkeypatch):
     return path
 
 
+@pytest.fixture(autouse=True)
+def no_jack_server(monkeypatch):
+    """No program a test starts meets a JACK server of the user's: the JACK tests start their
+    own and name it."""
+    monkeypatch.setenv("JACK_DEFAULT_SERVER", f"marvolanto-tests-no-server-{os.getpid()}")
+
+
+@pytest.fixture
+def jack_server(monkeypatch):
+    """A JACK server of the test's own (jackd with the dummy driver, 256 frames at 48 kHz),
+    named in the environment that programs started by the test inherit."""
+    from jackserver import JackServer
+    server = JackServer()
+    monkeypatch.setenv("JACK_DEFAULT_SERVER", server.name)
+    server.start()
+    yield server
+    server.stop()
+
+
 @pytest.fixture
 def screen():
     """A virtual display of its own (Xvfb)."""

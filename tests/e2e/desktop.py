@@ -110,12 +110,12 @@ class VirtualDisplay:
 class Program:
     """build/bin/Marvolanto on a display, with its own HOME, on the bus of BMIDI_BUS_DIR."""
 
-    def __init__(self, screen, home, loopback=True):
+    def __init__(self, screen, home, loopback=True, binary=None):
         env = {**screen.env(), "HOME": str(home)}
         if loopback:
             env["MARVOLANTO_LOOPBACK"] = "1"
         self.started = time.monotonic()
-        self.process = subprocess.Popen([busclient.binary("Marvolanto")], env=env, stdout=subprocess.PIPE,
+        self.process = subprocess.Popen([binary or busclient.binary("Marvolanto")], env=env, stdout=subprocess.PIPE,
                                         stderr=subprocess.PIPE, text=True)
         self.screen = screen
         # The program's windows carry no process id: a second copy's window is the new one. The

@@ -117,6 +117,7 @@ struct EngineFixture : StandaloneModels
         options.queue = &queue;
         options.voiceClock = EngineClock::steppedByCaller;
         options.libraryFileName = "libbmidilib2-absent.so";
+        options.jackPorts = false;
         options.portOutput = [this](int port, const juce::MidiMessage& m)
         {
             const std::lock_guard<std::mutex> guard(writesLock);

@@ -10,6 +10,7 @@
 namespace
 {
 constexpr int startLimitMs = 2000;
+constexpr int jackLookLimitMs = 2000;
 
 /** Blocks SIGTERM and SIGINT in every thread started from now on, so one thread can wait for them. */
 sigset_t blockTerminationSignals()
@@ -97,6 +98,9 @@ int main(int argc, char** argv)
             state.getInputSelection().rows.push_back({juce::String::fromUTF8(name.c_str()), true});
         state.getInputManager().onInputOpenFailed = []
         { std::cerr << "an input could not be opened" << std::endl; };
+        // A JACK source among the inputs is known once the first look for a server is over.
+        if (auto* jack = state.getProcessor().getJackClient(); jack != nullptr && !options->inputs.empty())
+            jack->waitForFirstLook(std::chrono::milliseconds(jackLookLimitMs));
         state.getInputManager().updateInputs();
 
         const auto& portBank = state.getProcessor().getPortBank();

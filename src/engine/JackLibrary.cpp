@@ -1,0 +1,65 @@
+#include "engine/JackLibrary.h"
+
+#include <dlfcn.h>
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace
+{
+template<typename Function>
+bool bind(void* handle, const char* name, Function& target)
+{
+    target = reinterpret_cast<Function>(dlsym(handle, name));
+    return target != nullptr;
+}
+
+std::unique_ptr<JackLibrary> load(const std::string& fileName)
+{
+    void* handle = dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr)
+        return nullptr;
+
+    auto lib = std::make_unique<JackLibrary>();
+    const bool complete =
+        bind(handle, "jack_client_open", lib->clientOpen) &&
+        bind(handle, "jack_client_close", lib->clientClose) &&
+        bind(handle, "jack_get_client_name", lib->getClientName) &&
+        bind(handle, "jack_activate", lib->activate) &&
+        bind(handle, "jack_set_process_callback", lib->setProcessCallback) &&
+        bind(handle, "jack_on_info_shutdown", lib->onInfoShutdown) &&
+        bind(handle, "jack_set_port_registration_callback", lib->setPortRegistrationCallback) &&
+        bind(handle, "jack_port_register", lib->portRegister) &&
+        bind(handle, "jack_port_unregister", lib->portUnregister) &&
+        bind(handle, "jack_port_name", lib->portName) &&
+        bind(handle, "jack_port_connected_to", lib->portConnectedTo) &&
+        bind(handle, "jack_port_name_size", lib->portNameSize) &&
+        bind(handle, "jack_port_get_buffer", lib->portGetBuffer) &&
+        bind(handle, "jack_get_ports", lib->getPorts) && bind(handle, "jack_connect", lib->connect) &&
+        bind(handle, "jack_free", lib->free) && bind(handle, "jack_get_time", lib->getTime) &&
+        bind(handle, "jack_get_cycle_times", lib->getCycleTimes) &&
+        bind(handle, "jack_midi_get_event_count", lib->midiGetEventCount) &&
+        bind(handle, "jack_midi_event_get", lib->midiEventGet) &&
+        bind(handle, "jack_midi_clear_buffer", lib->midiClearBuffer) &&
+        bind(handle, "jack_midi_event_write", lib->midiEventWrite) &&
+        bind(handle, "jack_set_error_function", lib->setErrorFunction) &&
+        bind(handle, "jack_set_info_function", lib->setInfoFunction);
+    if (!complete)
+    {
+        dlclose(handle);
+        return nullptr;
+    }
+    return lib;
+}
+} // namespace
+
+const JackLibrary* JackLibrary::get(const std::string& fileName)
+{
+    static std::mutex lock;
+    static std::map<std::string, std::unique_ptr<JackLibrary>> bound;
+    const std::lock_guard<std::mutex> guard(lock);
+    auto found = bound.find(fileName);
+    if (found == bound.end())
+        found = bound.emplace(fileName, load(fileName)).first;
+    return found->second.get();
+}
