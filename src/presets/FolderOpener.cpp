@@ -1,5 +1,7 @@
 #include "presets/FolderOpener.h"
 
+#include <juce_events/juce_events.h>
+
 #include <cstring>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -12,7 +14,8 @@ namespace
 constexpr const char* opener = "xdg-open";
 }
 
-juce::Result showFolderInFileManager(const juce::File& folder)
+juce::Result showFolderInFileManager(const juce::File& folder,
+                                     std::function<void(const juce::String&)> onFailure)
 {
     if (!folder.isDirectory())
         folder.createDirectory();
@@ -29,7 +32,22 @@ juce::Result showFolderInFileManager(const juce::File& folder)
                                        : juce::String::fromUTF8(std::strerror(error))) +
                                   ".");
 
-    // The opener hands the folder to the file manager and ends; someone must collect it.
-    std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
+    // The opener hands the folder to the file manager and ends; someone must collect it, and
+    // its verdict reaches the user on the message thread.
+    std::thread(
+        [pid, folder, onFailure = std::move(onFailure)]
+        {
+            int status = 0;
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR)
+                continue;
+            if (onFailure && (!WIFEXITED(status) || WEXITSTATUS(status) != 0))
+                juce::MessageManager::callAsync(
+                    [onFailure, folder]
+                    {
+                        onFailure("The folder \"" + folder.getFullPathName() +
+                                  "\" could not be shown: " + opener + " found no file manager to show it.");
+                    });
+        })
+        .detach();
     return juce::Result::ok();
 }

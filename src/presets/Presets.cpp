@@ -41,7 +41,16 @@ Presets<MatrixType>::Presets(MatrixType& m, const juce::File& folder)
     confirm = [this](std::unique_ptr<YesNoDialog> dialog, const juce::String& title)
     { return YesNoDialog::ask(std::move(dialog), title, getParentComponent()); };
     showMessage = tellUser;
-    openFolder = showFolderInFileManager;
+    openFolder = [this](const juce::File& f)
+    {
+        juce::Component::SafePointer<Presets> self(this);
+        return showFolderInFileManager(f,
+                                       [self](const juce::String& message)
+                                       {
+                                           if (self != nullptr)
+                                               self->showMessage("Presets folder", message);
+                                       });
+    };
 
     box.setTextWhenNothingSelected("Presets");
     box.addItem("New", newItem);
