@@ -116,6 +116,7 @@ juce::File Presets<MatrixType>::loadPreset(const juce::File& path)
         currentFile = file;
         look.displayName = file.getFileNameWithoutExtension();
         look.displayInfo = info;
+        std::cout << "Preset loaded: " << file.getFullPathName() << " " << info << std::endl;
     }
 
     box.repaint();
