@@ -48,6 +48,12 @@ TEST(PresetFile, BadFilesLeaveTheArrangementUnchangedAndTheMessageNamesTheFile)
         {"not well-formed",
          [] { return textBlock("<SaveTree><Properties NumActiveVoices='3'></SaveTree>"); }},
         {"empty", [] { return juce::MemoryBlock(); }},
+        // Documents the framework's own parser takes as partial elements.
+        {"cut off in an attribute", [] { return textBlock("<SaveTree><Properties NumActiveVoices="); }},
+        {"an undefined entity", [] { return textBlock("<SaveTree PresetName='&voices;'/>"); }},
+        {"mismatched tags", [] { return textBlock("<SaveTree><Properties></Plugins></SaveTree>"); }},
+        {"two roots", [] { return textBlock("<SaveTree/><SaveTree/>"); }},
+        {"a reference to no character", [] { return textBlock("<SaveTree PresetName='&#0;'/>"); }},
         {"binary",
          []
          {
