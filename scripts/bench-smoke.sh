@@ -26,3 +26,4 @@ run "$build/bin/engine_measure" otherports 50
 run "$build/bin/engine_measure" idle 1
 run "$build/bin/engine_measure" ticks 1
 run /usr/bin/python3 bench/app/app_measure.py "$build" 1
+run "$build/bin/preset_load_measure" 5

@@ -26,9 +26,9 @@ juce::Result PresetFile::parse(const void* data, size_t size, std::unique_ptr<ju
     const auto* text = static_cast<const char*>(data);
     if ((juce::int64)size > maxBytes)
         return juce::Result::fail("it is larger than " + juce::String(maxBytes / (1024 * 1024)) + " MB");
-    if (std::memchr(text, 0, size) != nullptr || !juce::CharPointer_UTF8::isValidString(text, (int)size))
+    if (const auto fault = findXmlFault(text, size, maxDepth); fault == notTextFault)
         return juce::Result::fail("it is not a text file");
-    if (const auto fault = findXmlFault(text, size, maxDepth); fault.isNotEmpty())
+    else if (fault.isNotEmpty())
         return juce::Result::fail("it is not well-formed XML (" + fault + ")");
 
     juce::XmlDocument document(juce::String::fromUTF8(text, (int)size));

@@ -19,6 +19,11 @@ public:
 
     juce::String run()
     {
+        if (!characters())
+        {
+            fail(notTextFault);
+            return fault;
+        }
         if (startsWith("\xef\xbb\xbf"))
             p += 3;
         if (startsWith("<?xml") && !skipPast("?>"))
@@ -40,6 +45,39 @@ public:
     }
 
 private:
+    /** Strict UTF-8 of characters XML allows: no overlong forms, no surrogates, nothing past
+        U+10FFFF, no control characters but white space. What is read is written back as
+        character references, which must read again. */
+    bool characters() const
+    {
+        const auto* q = reinterpret_cast<const unsigned char*>(p);
+        const auto* last = reinterpret_cast<const unsigned char*>(end);
+        while (q < last)
+        {
+            const unsigned char lead = *q++;
+            int extra = 0;
+            juce::int64 c = lead;
+            juce::int64 lowest = 0;
+            if (lead >= 0xF0 && lead <= 0xF4)
+                extra = 3, c = lead & 0x07, lowest = 0x10000;
+            else if (lead >= 0xE0 && lead <= 0xEF)
+                extra = 2, c = lead & 0x0F, lowest = 0x800;
+            else if (lead >= 0xC2 && lead <= 0xDF)
+                extra = 1, c = lead & 0x1F, lowest = 0x80;
+            else if (lead >= 0x80)
+                return false;
+            for (; extra > 0; --extra)
+            {
+                if (q >= last || (*q & 0xC0) != 0x80)
+                    return false;
+                c = (c << 6) | (*q++ & 0x3F);
+            }
+            if (c < lowest || !isXmlChar(c))
+                return false;
+        }
+        return true;
+    }
+
     bool fail(const juce::String& why)
     {
         if (fault.isEmpty())
@@ -128,14 +166,6 @@ private:
         ++p;
         if (entity != "amp" && entity != "lt" && entity != "gt" && entity != "quot" && entity != "apos")
             return fail("an undefined entity");
-        return true;
-    }
-
-    /** Text, attribute values: raw control characters other than white space are not XML. */
-    bool character(char c)
-    {
-        if ((unsigned char)c < 0x20 && !isSpace(c))
-            return fail("a control character");
         return true;
     }
 
@@ -233,8 +263,8 @@ private:
                     if (!reference())
                         return false;
                 }
-                else if (!character(*p++))
-                    return false;
+                else
+                    ++p;
             }
             if (p >= end)
                 return fail("an unterminated attribute value");
@@ -282,8 +312,8 @@ private:
                 if (!reference())
                     return false;
             }
-            else if (!character(*p++))
-                return false;
+            else
+                ++p;
         }
         return true;
     }

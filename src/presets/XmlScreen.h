@@ -9,4 +9,7 @@
 
     Refused besides what XML itself refuses: document type declarations (presets have none, and
     their entities could expand without bound) and nesting deeper than maxDepth. */
+/** The fault for bytes that are not UTF-8 text of characters XML allows. */
+constexpr const char* notTextFault = "not UTF-8 text";
+
 juce::String findXmlFault(const char* text, size_t size, int maxDepth);
