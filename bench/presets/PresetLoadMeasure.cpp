@@ -2,8 +2,7 @@
 // 41 plug-ins), or the one named, LOADS
 // times on the message thread while an input thread plays chords into the running engine, the way
 // a musician switches presets between two chords. Prints the load times (p50, p99, worst) and
-// whether every note-on written to a port got its note-off (or an "All Notes Off" of its channel)
-// once everything was released.
+// whether every note-on written to a port got its note-off once everything was released.
 #include "model/ApplicationState.h"
 #include "presets/FactoryPresets.h"
 #include "presets/PresetFile.h"
@@ -43,13 +42,6 @@ int main(int argc, char** argv)
     options.engine.portOutput = [&](int port, const juce::MidiMessage& m)
     {
         const std::lock_guard<std::mutex> guard(writesLock);
-        if (m.isAllNotesOff() || m.isAllSoundOff())
-        {
-            for (auto& [key, count] : sounding)
-                if (std::get<0>(key) == port && std::get<1>(key) == m.getChannel())
-                    count = 0;
-            return;
-        }
         if (!m.isNoteOnOrOff())
             return;
         auto& count = sounding[{port, m.getChannel(), m.getNoteNumber()}];
@@ -95,6 +87,8 @@ int main(int argc, char** argv)
         juce::String info;
         const auto start = juce::Time::getHighResolutionTicks();
         const auto loaded = PresetFile::load(state.getArrangement(), preset, info);
+        // As the preset bar does after a load.
+        state.getProcessor().resetEngine();
         ms.push_back(juce::Time::highResolutionTicksToSeconds(juce::Time::getHighResolutionTicks() - start) *
                      1000.0);
         if (loaded.failed())

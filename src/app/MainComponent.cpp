@@ -44,6 +44,7 @@ MainComponent::MainComponent(ApplicationState& s)
     addKeyListener(this);
 
     bypassOverlay.onClick = [this] { controls.setBypass(false); };
+    presets.onPresetLoaded = [this] { state.getProcessor().resetEngine(); };
     offOverlay.onClick = [this] { controls.setPower(true); };
 
     keyboard.onKeyPositions = [this](const juce::Array<juce::Point<int>>& points)

@@ -117,6 +117,8 @@ juce::File Presets<MatrixType>::loadPreset(const juce::File& path)
         look.displayName = file.getFileNameWithoutExtension();
         look.displayInfo = info;
         std::cout << "Preset loaded: " << file.getFullPathName() << " " << info << std::endl;
+        if (onPresetLoaded)
+            onPresetLoaded();
     }
 
     box.repaint();

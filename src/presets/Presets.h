@@ -59,6 +59,10 @@ public:
     std::function<void(const juce::String& title, const juce::String& message)> showMessage;
     std::function<juce::Result(const juce::File& folder)> openFolder;
 
+    /** After a file has been loaded into the matrix: the owner ends the notes that sounded
+        through the routing that is gone, whose releases the new one cannot know. */
+    std::function<void()> onPresetLoaded;
+
     void resized() override;
 
 private:
