@@ -23,9 +23,11 @@ struct PresetsTest : testing::Test, Arrangement::Listener
     juce::StringArray asked, told;
     std::vector<juce::StringArray> questions;
     int changes = 0;
+    int loads = 0;
 
     PresetsTest()
     {
+        presets.onPresetLoaded = [this] { ++loads; };
         presets.chooseFile = [this](const juce::String& title, bool)
         {
             asked.add(title);
@@ -75,6 +77,7 @@ TEST_F(PresetsTest, LoadingShowsTheFileNameAndTheVoicesAndSplits)
     EXPECT_EQ(presets.getDisplayInfo(), "| 3 | M");
     EXPECT_EQ(presets.getCurrentFile(), factory("3 voices & mel - 5 parts (3 & 2mel).xml"));
     EXPECT_EQ(arrangement.getNumVoices(), 3);
+    EXPECT_EQ(loads, 1) << "the engine is reset after a load";
 
     arrangement.setLowerSplitActive(true);
     arrangement.setNumVoices(4);
@@ -90,8 +93,10 @@ TEST_F(PresetsTest, ABadFileChangesNothingButSaysSoAndStillAnnouncesAChange)
     const auto bad = folder.getChildFile("Bad.xml");
     bad.replaceWithText("<SaveTree><Properties");
     const int before = changes;
+    loads = 0;
 
     presets.loadPreset(bad);
+    EXPECT_EQ(loads, 0);
     EXPECT_EQ(presets.getCurrentFile(), factory("4 voices - 4 parts.xml"));
     EXPECT_EQ(presets.getDisplayName(), "4 voices - 4 parts");
     EXPECT_EQ(arrangement.getNumVoices(), 4);
