@@ -29,3 +29,4 @@ run "$build/bin/jack_measure" latency 20
 run "$build/bin/jack_measure" idle 1
 run "$build/bin/jack_measure" start 1
 run /usr/bin/python3 bench/app/app_measure.py "$build" 1
+run "$build/bin/preset_load_measure" 5

@@ -4,14 +4,14 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake pkg-config git clang-format
+    build-essential cmake pkg-config git clang-format clang
     juce-modules-source
     libasound2-dev libcurl4-gnutls-dev libfreetype-dev libpng-dev libjpeg-dev zlib1g-dev
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     python3 python3-pytest python3-xlib
     xvfb xdotool x11-utils imagemagick fonts-dejavu-core
-    iproute2 util-linux procps
+    iproute2 util-linux procps xdg-utils
     stress-ng
     jackd2 libjack-jackd2-dev python3-jack-client
     desktop-file-utils appstream

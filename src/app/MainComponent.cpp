@@ -15,6 +15,8 @@ constexpr double keyboardWidthScale = 12.0;
 constexpr double bandScale = 1.35;
 constexpr double keyboardReferenceY = 0.733;
 constexpr int whiteKeys = 52;
+constexpr double presetBarWidthScale = 1.035;
+constexpr double presetBarHeightScale = 0.62;
 // Without a display (component tests) there is no user area to go by: a common one.
 const juce::Rectangle<int> fallbackScreenArea(0, 0, 1920, 1040);
 
@@ -33,6 +35,7 @@ MainComponent::MainComponent(ApplicationState& s)
     , matrix(s.getArrangement())
     , keyboard(s.getLiveInput(), s.getArrangement(), matrix.getPolyRangeSlider())
     , menuBar(s.getControls())
+    , presets(matrix)
     , screenArea(userArea())
 {
     setComponentID("MainComponent");
@@ -41,6 +44,7 @@ MainComponent::MainComponent(ApplicationState& s)
     addKeyListener(this);
 
     bypassOverlay.onClick = [this] { controls.setBypass(false); };
+    presets.onPresetLoaded = [this] { state.getProcessor().resetEngine(); };
     offOverlay.onClick = [this] { controls.setPower(true); };
 
     keyboard.onKeyPositions = [this](const juce::Array<juce::Point<int>>& points)
@@ -62,6 +66,7 @@ MainComponent::MainComponent(ApplicationState& s)
     addAndMakeVisible(menuBar);
     addAndMakeVisible(keyboard);
     addAndMakeVisible(matrix);
+    addAndMakeVisible(presets);
     addChildComponent(bypassOverlay);
     addChildComponent(offOverlay);
     addChildComponent(coverMask);
@@ -135,6 +140,8 @@ bool MainComponent::keyPressed(const juce::KeyPress& key, juce::Component*)
     }
     if (!powerOn)
         return false;
+    if (presetShortcut(key))
+        return true;
 
     const auto character = key.getTextCharacter();
     if (!key.getModifiers().isCommandDown() && character >= '1' && character <= '8')
@@ -148,6 +155,31 @@ bool MainComponent::keyPressed(const juce::KeyPress& key, juce::Component*)
         return true;
     }
     return false;
+}
+
+bool MainComponent::presetShortcut(const juce::KeyPress& key)
+{
+    const auto modifiers = key.getModifiers();
+    if (!modifiers.isCommandDown() || modifiers.isAltDown())
+        return false;
+
+    switch (juce::CharacterFunctions::toUpperCase((juce::juce_wchar)key.getKeyCode()))
+    {
+        case 'N':
+            presets.newPreset();
+            return true;
+        case 'O':
+            presets.open();
+            return true;
+        case 'S':
+            modifiers.isShiftDown() ? presets.saveAs() : presets.save();
+            return true;
+        case 'M':
+            presets.manage();
+            return true;
+        default:
+            return false;
+    }
 }
 
 double MainComponent::zoomFactor(double zoomValue)
@@ -223,6 +255,14 @@ void MainComponent::resized()
                                     .withCentre({w / 2, juce::roundToInt(keyboardReferenceY * h)})
                                     .translated(0, -contentTop));
 
+    if (presetBarArea.isEmpty())
+        presets.setBounds({});
+    else
+        presets.setBounds(presetBarArea.withSizeKeepingCentre(
+            juce::roundToInt(presetBarWidthScale *
+                             (matrix.getNameColumn().getEnd() - matrix.getVoiceBlockBounds().getX())),
+            juce::roundToInt(presetBarHeightScale * presetBarArea.getHeight())));
+
     coverMask.setBounds(getLocalBounds());
     offOverlay.setBounds(getLocalBounds());
     pluginContainer.setBounds(getLocalBounds());
@@ -252,4 +292,8 @@ void MainComponent::paint(juce::Graphics& g)
     caption("PORT", matrix.getPortColumn());
     caption("MODS", matrix.getSlotsColumn());
     caption("NAME", matrix.getNameColumn());
+
+    const int presetCaptionWidth = 5 * captionHeight;
+    g.drawText("PRESET", presets.getX() - presetCaptionWidth - captionHeight, presets.getY(),
+               presetCaptionWidth, presets.getHeight(), juce::Justification::centredRight, false);
 }

@@ -8,6 +8,7 @@
 #include "matrix/SplitraMatrix.h"
 #include "model/ApplicationState.h"
 #include "perform/KeshKeyboardComponent.h"
+#include "presets/Presets.h"
 
 /** The main window's content: the views of the application's state (the matrix, the keyboard,
     the menu bar, the overlays), laid out from the display's size and the zoom, and the keyboard
@@ -26,6 +27,7 @@ public:
 
     SplitraMatrix& getMatrix() { return matrix; }
     MenuBar& getMenuBar() { return menuBar; }
+    Presets<SplitraMatrix>& getPresets() { return presets; }
 
     /** The "Zoom" value (0.5 to 2.5) the layout follows. */
     void setZoom(double zoom);
@@ -41,6 +43,7 @@ public:
 private:
     void timerCallback() override;
     bool keyPressed(const juce::KeyPress& key, juce::Component* origin) override;
+    bool presetShortcut(const juce::KeyPress& key);
     void powerSwitched(bool on) override;
     void bypassSwitched(bool on) override;
     void pageSelected(int page) override;
@@ -52,6 +55,7 @@ private:
     KeshKeyboardComponent keyboard;
     MenuBar menuBar;
     bool limitsApplied = false;
+    Presets<SplitraMatrix> presets;
     juce::Rectangle<int> presetBarArea;
     juce::Rectangle<int> keyboardArea;
     juce::Rectangle<int> screenArea;

@@ -15,6 +15,7 @@ OnLoad::OnLoad(OnLoadProcessor& trigger)
     : Plugin(trigger)
 {
     setName("OnLoad");
+    addAndMakeVisible(presets);
     for (int i = 0; i < OnLoadProcessor::numRows; ++i)
     {
         rows.push_back(std::make_unique<OnLoadRow>(trigger, i, enableLook, switchLook, boxLook));
@@ -30,6 +31,7 @@ void OnLoad::showParameters()
 
 void OnLoad::layoutContent()
 {
+    placePresetSelector(presets);
     const auto w = (float)getWidth();
     const auto h = (float)getHeight();
     const auto top = titleH * h;

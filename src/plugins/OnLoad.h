@@ -6,6 +6,7 @@
 #include "lookandfeel/SwitchButtonLAF.h"
 #include "plugins/OnLoadRow.h"
 #include "plugins/Plugin.h"
+#include "plugins/PluginPresets.h"
 
 #include <memory>
 #include <vector>
@@ -17,6 +18,8 @@ class OnLoad : public Plugin
 public:
     explicit OnLoad(OnLoadProcessor& processor);
 
+    PluginPresets<OnLoad>& getPresets() { return presets; }
+
     void paintContent(juce::Graphics& g) override;
     void layoutContent() override;
 
@@ -27,4 +30,6 @@ private:
     SwitchButtonLAF switchLook;
     GeneralComboboxLAF boxLook;
     std::vector<std::unique_ptr<OnLoadRow>> rows;
+
+    PluginPresets<OnLoad> presets{*this, "Trigger"};
 };

@@ -64,6 +64,14 @@ void Plugin::resized()
     layoutContent();
 }
 
+void Plugin::placePresetSelector(juce::Component& selector)
+{
+    constexpr float widthRatio = 0.28f;
+    const int margin = getWidth() - closeButton.getRight();
+    selector.setBounds(margin, closeButton.getY(), juce::roundToInt(widthRatio * (float)getWidth()),
+                       closeButton.getHeight());
+}
+
 void Plugin::paramsChanged()
 {
     if (onParamsChanged)

@@ -45,6 +45,8 @@ public:
 protected:
     /** Brings the controls in line with the processor's parameters, without notifications. */
     virtual void showParameters() = 0;
+    /** A preset selector's place: the top left corner, level with the close button. */
+    void placePresetSelector(juce::Component& selector);
     /** Calls onParamsChanged when it is set. */
     void paramsChanged();
 

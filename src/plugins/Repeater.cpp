@@ -10,6 +10,7 @@ Repeater::Repeater(RepeaterProcessor& p)
     , ccVelOutEditor("1234567890", 3, editorLook)
 {
     setName("Repeater");
+    addAndMakeVisible(presets);
 
     tempoField.setName("TempoField");
     tempoField.setLookAndFeel(&labelLook);
@@ -263,6 +264,7 @@ constexpr float switchW[] = {0.27f, 0.22f, 0.3f};
 
 void Repeater::layoutContent()
 {
+    placePresetSelector(presets);
     const auto w = (float)getWidth();
     const auto h = (float)getHeight();
     auto area = [w, h](float x, float y, float width, float height)

@@ -11,6 +11,7 @@
 #include "plugins/CustomTextButton.h"
 #include "plugins/NumberLabel.h"
 #include "plugins/Plugin.h"
+#include "plugins/PluginPresets.h"
 #include "plugins/PlusMinusButton.h"
 
 #include <array>
@@ -31,6 +32,8 @@ public:
 
     /** The step widgets shown; the processor's step count. */
     int getNumSteps() const noexcept { return (int)stepButtons.size(); }
+
+    PluginPresets<Repeater>& getPresets() { return presets; }
 
     void paintContent(juce::Graphics& g) override;
     void layoutContent() override;
@@ -66,4 +69,6 @@ private:
     NumberLabel velViaCCEditor;
     juce::ToggleButton ccVelOutButton{"Stepper out to CC#"};
     NumberLabel ccVelOutEditor;
+
+    PluginPresets<Repeater> presets{*this, "Repeater"};
 };

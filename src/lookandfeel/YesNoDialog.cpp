@@ -1,4 +1,4 @@
-#include "app/CloseDialog.h"
+#include "lookandfeel/YesNoDialog.h"
 
 #include "lookandfeel/OstrelColour.h"
 
@@ -17,23 +17,26 @@ constexpr float questionTextRatio = 0.5f;
 constexpr float questionLiftRatio = 0.1530652f;
 constexpr juce::uint8 restingTextAlpha = 179;
 constexpr int focusRetryMs = 2;
+constexpr float lineSpacing = 1.2f;
+constexpr juce::uint32 dialogBackground = 0xff13161a;
 } // namespace
 
-CloseDialog::CloseDialog()
+YesNoDialog::YesNoDialog(const juce::String& name, juce::StringArray lines)
+    : questionLines(std::move(lines))
 {
-    setName("CloseDialog");
+    setName(name);
     setSize(dialogWidth, dialogHeight);
     setWantsKeyboardFocus(true);
     addKeyListener(this);
     takeFocusWhenShowing();
 }
 
-CloseDialog::~CloseDialog()
+YesNoDialog::~YesNoDialog()
 {
     removeKeyListener(this);
 }
 
-void CloseDialog::takeFocusWhenShowing()
+void YesNoDialog::takeFocusWhenShowing()
 {
     if (isShowing())
     {
@@ -41,7 +44,7 @@ void CloseDialog::takeFocusWhenShowing()
         return;
     }
     // The dialog window puts it on screen a little after construction.
-    juce::WeakReference<CloseDialog> self(this);
+    juce::WeakReference<YesNoDialog> self(this);
     juce::Timer::callAfterDelay(focusRetryMs,
                                 [self]
                                 {
@@ -50,7 +53,7 @@ void CloseDialog::takeFocusWhenShowing()
                                 });
 }
 
-bool CloseDialog::keyPressed(const juce::KeyPress& key, juce::Component*)
+bool YesNoDialog::keyPressed(const juce::KeyPress& key, juce::Component*)
 {
     if (key.getKeyCode() != juce::KeyPress::returnKey)
         return false;
@@ -61,20 +64,20 @@ bool CloseDialog::keyPressed(const juce::KeyPress& key, juce::Component*)
     return true;
 }
 
-void CloseDialog::mouseMove(const juce::MouseEvent& event)
+void YesNoDialog::mouseMove(const juce::MouseEvent& event)
 {
     updateHover(event.position);
     repaint();
 }
 
-void CloseDialog::mouseExit(const juce::MouseEvent&)
+void YesNoDialog::mouseExit(const juce::MouseEvent&)
 {
     yesHover = false;
     noHover = false;
     repaint();
 }
 
-void CloseDialog::mouseUp(const juce::MouseEvent& event)
+void YesNoDialog::mouseUp(const juce::MouseEvent& event)
 {
     updateHover(event.position);
     repaint();
@@ -84,13 +87,13 @@ void CloseDialog::mouseUp(const juce::MouseEvent& event)
         closeDialogWindow();
 }
 
-void CloseDialog::updateHover(juce::Point<float> position)
+void YesNoDialog::updateHover(juce::Point<float> position)
 {
     yesHover = yesArea.contains(position);
     noHover = noArea.contains(position);
 }
 
-void CloseDialog::closeDialogWindow()
+void YesNoDialog::closeDialogWindow()
 {
     // Hidden the way its Escape key hides it: a modal run of the window ends when it stops
     // showing, and a window launched to delete itself then goes, with this content.
@@ -98,7 +101,7 @@ void CloseDialog::closeDialogWindow()
         window->setVisible(false);
 }
 
-void CloseDialog::paint(juce::Graphics& g)
+void YesNoDialog::paint(juce::Graphics& g)
 {
     auto& palette = *OstrelColour::getInstance();
     g.fillAll(palette.dialog());
@@ -110,12 +113,16 @@ void CloseDialog::paint(juce::Graphics& g)
     const auto h = (float)getHeight();
     g.setColour(juce::Colours::white);
     g.setFont(palette.getFont(questionTextRatio * yesArea.getHeight()));
-    g.drawText("Do you really want to quit Marvolanto?",
-               juce::Rectangle<float>(0.0f, -questionLiftRatio * h, w, h), juce::Justification::centred,
-               false);
+    const float lineHeight = g.getCurrentFont().getHeight() * lineSpacing;
+    const float firstLine =
+        0.5f * h - questionLiftRatio * h - 0.5f * lineHeight * (float)questionLines.size();
+    for (int i = 0; i < questionLines.size(); ++i)
+        g.drawText(questionLines[i],
+                   juce::Rectangle<float>(0.0f, firstLine + (float)i * lineHeight, w, lineHeight),
+                   juce::Justification::centred, false);
 }
 
-void CloseDialog::drawAnswer(juce::Graphics& g, const juce::String& answer, juce::Rectangle<float> area,
+void YesNoDialog::drawAnswer(juce::Graphics& g, const juce::String& answer, juce::Rectangle<float> area,
                              bool hover) const
 {
     auto& palette = *OstrelColour::getInstance();
@@ -133,7 +140,7 @@ void CloseDialog::drawAnswer(juce::Graphics& g, const juce::String& answer, juce
     g.drawText(answer, area, juce::Justification::centred, false);
 }
 
-void CloseDialog::resized()
+void YesNoDialog::resized()
 {
     const auto w = (float)getWidth();
     const auto h = (float)getHeight();
@@ -145,4 +152,27 @@ void CloseDialog::resized()
 
     noArea = {inset, y, areaWidth, areaHeight};
     yesArea = {0.5f * w + inset, y, areaWidth, areaHeight};
+}
+
+bool YesNoDialog::ask(std::unique_ptr<YesNoDialog> dialog, const juce::String& title,
+                      juce::Component* centreAround)
+{
+    bool confirmed = false;
+    auto& content = *dialog;
+    content.onYes = [&confirmed] { confirmed = true; };
+
+    juce::DialogWindow::LaunchOptions options;
+    options.dialogTitle = title;
+    options.dialogBackgroundColour = juce::Colour(dialogBackground);
+    options.content.setOwned(dialog.release());
+    options.componentToCentreAround = centreAround;
+    options.escapeKeyTriggersCloseButton = true;
+    options.useNativeTitleBar = true;
+    options.resizable = false;
+    // The window's own focus may sit on the window rather than on its content: Return must reach
+    // the question wherever the window's focus is.
+    std::unique_ptr<juce::DialogWindow> window(options.create());
+    window->addKeyListener(&content);
+    window->runModalLoop();
+    return confirmed;
 }
