@@ -39,6 +39,7 @@ MainComponent::MainComponent(ApplicationState& s)
     setName("MainComponent");
     setWantsKeyboardFocus(true);
     addKeyListener(this);
+    juce::Desktop::getInstance().addFocusChangeListener(this);
 
     bypassOverlay.onClick = [this] { controls.setBypass(false); };
     offOverlay.onClick = [this] { controls.setPower(true); };
@@ -82,6 +83,9 @@ MainComponent::~MainComponent()
 {
     stopTimer();
     controls.removeListener(this);
+    juce::Desktop::getInstance().removeFocusChangeListener(this);
+    if (keyWindow != nullptr)
+        keyWindow->removeKeyListener(this);
     removeKeyListener(this);
     // The container goes before the matrix that shows its editors in it.
     matrix.closePluginEditor();
@@ -148,6 +152,38 @@ bool MainComponent::keyPressed(const juce::KeyPress& key, juce::Component*)
         return true;
     }
     return false;
+}
+
+void MainComponent::parentHierarchyChanged()
+{
+    // A key pressed while the window itself holds the focus (as it is activated, before the focus
+    // comes on here) must reach the shortcuts too.
+    auto* window = getTopLevelComponent();
+    if (window == this)
+        window = nullptr;
+    if (window == keyWindow.getComponent())
+        return;
+    if (keyWindow != nullptr)
+        keyWindow->removeKeyListener(this);
+    keyWindow = window;
+    if (window != nullptr)
+        window->addKeyListener(this);
+}
+
+void MainComponent::globalFocusChanged(juce::Component*)
+{
+    // The shortcuts are dead wherever else the focus rests in this window: on the window itself,
+    // on nothing (a click on a plug-in's background), on a label whose editor just closed or on a
+    // control of an editor. Only a text being typed keeps it.
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    if (focused == this || dynamic_cast<juce::TextEditor*>(focused) != nullptr)
+        return;
+    if (focused != nullptr && focused != getTopLevelComponent() && !isParentOf(focused))
+        return;
+    auto* peer = getPeer();
+    if (peer == nullptr || !peer->isFocused() || isCurrentlyBlockedByAnotherModalComponent())
+        return;
+    grabKeyboardFocus();
 }
 
 double MainComponent::zoomFactor(double zoomValue)

@@ -15,6 +15,7 @@
 class MainComponent : public juce::Component,
                       private juce::Timer,
                       private juce::KeyListener,
+                      private juce::FocusChangeListener,
                       private MainControls::Listener
 {
 public:
@@ -41,6 +42,8 @@ public:
 private:
     void timerCallback() override;
     bool keyPressed(const juce::KeyPress& key, juce::Component* origin) override;
+    void globalFocusChanged(juce::Component* focused) override;
+    void parentHierarchyChanged() override;
     void powerSwitched(bool on) override;
     void bypassSwitched(bool on) override;
     void pageSelected(int page) override;
@@ -61,6 +64,7 @@ private:
     PluginContainer pluginContainer;
 
     double zoom = 1.0;
+    juce::Component::SafePointer<juce::Component> keyWindow;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MainComponent)
 };

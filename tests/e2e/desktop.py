@@ -102,6 +102,13 @@ class VirtualDisplay:
     def screenshot(self, path):
         subprocess.run(["import", "-display", self.name, "-window", "root", str(path)], check=True, timeout=30)
 
+    def pixels(self, path, x, y, width, height):
+        """The colours of a rectangle of a screenshot, as rows of (r, g, b)."""
+        raw = subprocess.run(["convert", str(path), "-crop", f"{width}x{height}+{x}+{y}", "+repage", "-depth", "8",
+                              "rgb:-"], check=True, capture_output=True, timeout=30).stdout
+        colours = [tuple(raw[i:i + 3]) for i in range(0, len(raw), 3)]
+        return [colours[row * width:(row + 1) * width] for row in range(height)]
+
     def close(self):
         self.process.terminate()
         self.process.wait(timeout=10)
@@ -154,6 +161,26 @@ class Program:
         """A left click at a point of the main window; then time for the program to handle it."""
         x0, y0, _, _ = self.screen.geometry(self.window)
         self.screen.click(x0 + point[0], y0 + point[1])
+        time.sleep(settle)
+
+    def screenshot(self, path):
+        """The whole screen, saved to path; the main window's top left corner, for pixels()."""
+        self.screen.screenshot(path)
+        return self.screen.geometry(self.window)[:2]
+
+    def colour_at(self, path, point):
+        """The colour of a window point in a screenshot taken by screenshot()."""
+        x0, y0, _, _ = self.screen.geometry(self.window)
+        return self.screen.pixels(path, x0 + round(point[0]), y0 + round(point[1]), 1, 1)[0][0]
+
+    def region(self, path, x, y, width, height):
+        """The colours of a rectangle of the window in a screenshot, as rows of (r, g, b)."""
+        x0, y0, _, _ = self.screen.geometry(self.window)
+        return self.screen.pixels(path, x0 + round(x), y0 + round(y), round(width), round(height))
+
+    def right_click(self, point, settle=0.2):
+        x0, y0, _, _ = self.screen.geometry(self.window)
+        self.screen.xdotool("mousemove", "--sync", round(x0 + point[0]), round(y0 + point[1]), "click", 3)
         time.sleep(settle)
 
     def stop(self):

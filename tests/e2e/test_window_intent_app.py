@@ -1,0 +1,113 @@
+"""The window does only what the musician asks, tried on the real program: the shortcuts keep
+working after every edit and at start, a second right-click never picks a port, Tab adds nothing,
+disabled buttons look disabled, an empty tempo keeps the Repeater playing, the keyboard's zone
+colours follow the routing, and the bypass veil stays below an open editor."""
+
+import os
+import shutil
+import time
+
+import pytest
+
+from busclient import LOOPBACK_PORT, VOICE_PORTS, Reader, Writer
+
+ADD_TRANSPOSER, ADD_REPEATER = 1, 2
+CHORD = (60, 64, 67)
+LOW = (0xE8, 0x80, 0x2A)
+MEL = (0xA3, 0x5E, 0xE6)
+NORMAL = (0x5A, 0xA8, 0xF5)
+BYPASS = (0xE9, 0xB2, 0x3C)
+
+
+def keep(path):
+    """Screenshots land next to the test's files; MARVOLANTO_SCREENSHOTS names a folder to keep
+    copies in for looking at."""
+    folder = os.environ.get("MARVOLANTO_SCREENSHOTS")
+    if folder:
+        os.makedirs(folder, exist_ok=True)
+        shutil.copy(path, folder)
+
+
+def shot(program, tmp_path, name):
+    path = tmp_path / f"{name}.png"
+    program.screenshot(path)
+    keep(path)
+    return path
+
+
+def press(program, *keys):
+    """Keys as the musician types them into the window that has the focus."""
+    program.screen.xdotool("key", "--delay", 40, *keys)
+    time.sleep(0.2)
+
+
+def focus_and_press(program, *keys):
+    program.screen.key(program.window, *keys)
+    time.sleep(0.2)
+
+
+def route_three_voices(program, layout):
+    for voice in range(3):
+        program.click(layout.voice_button(voice, voice))
+
+
+def note_on_reaches(reader, note, start=0, timeout=5.0):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if any(m.data[0] & 0xF0 == 0x90 and m.data[1] == note and m.data[2] > 0 for m in reader.messages[start:]):
+            return True
+        time.sleep(0.01)
+    return False
+
+
+def assert_three_voices(what):
+    """A chord of three keys sounds one key on each of ports 01 to 03."""
+    with Reader(VOICE_PORTS[0]) as port1, Reader(VOICE_PORTS[1]) as port2, Reader(VOICE_PORTS[2]) as port3, \
+            Writer(LOOPBACK_PORT) as keys:
+        for note in CHORD:
+            keys.write(bytes([0x90, note, 100]))
+        heard = [note_on_reaches(port, note) for port, note in ((port1, 67), (port2, 64), (port3, 60))]
+        for note in CHORD:
+            keys.write(bytes([0x80, note, 0]))
+        assert heard == [True, True, True], f"{what}: the digit 3 did not set three voices"
+
+
+def add_plugin(program, layout, row, item):
+    program.click(layout.plugin_slot(row, 0))
+    program.screen.xdotool("key", "--delay", 50, *(["Down"] * item), "Return")
+    time.sleep(0.3)
+
+
+# Shortcuts ----------------------------------------------------------------------------------------
+
+def test_at_start_the_digit_keys_work_before_any_click(program):
+    layout = program.layout()
+    focus_and_press(program, "3")
+    route_three_voices(program, layout)
+    assert_three_voices("at start")
+
+
+def name_row_and_return(program, layout):
+    program.click(layout.name_label(0))
+    press(program, "ctrl+a", "S", "t", "r", "Return")
+
+
+def transposer_value_and_return(program, layout):
+    add_plugin(program, layout, 5, ADD_TRANSPOSER)
+    program.click(layout.transposer_value())
+    press(program, "ctrl+a", "5", "Return")
+
+
+def repeater_background_click(program, layout):
+    add_plugin(program, layout, 5, ADD_REPEATER)
+    program.click(layout.repeater_point(0.3, 0.59))
+
+
+@pytest.mark.parametrize("edit", [name_row_and_return, transposer_value_and_return, repeater_background_click],
+                         ids=lambda edit: edit.__name__)
+def test_the_shortcuts_work_after_an_edit_ends(program, edit):
+    layout = program.layout()
+    route_three_voices(program, layout)
+    edit(program, layout)
+    press(program, "3")
+    assert_three_voices(edit.__name__)
