@@ -137,6 +137,16 @@ bool MainComponent::keyPressed(const juce::KeyPress& key, juce::Component*)
             controls.setPower(!powerOn);
         return true;
     }
+    if (key.getKeyCode() == juce::KeyPress::tabKey)
+    {
+        // Tab switches pages; left to the framework it would walk the focus into the matrix's
+        // controls, where Return and the arrows change the arrangement.
+        if (powerOn && menuBar.performButton.isEnabled())
+            controls.setPage(controls.getPage() == MainControls::orchestratePage
+                                 ? MainControls::performPage
+                                 : MainControls::orchestratePage);
+        return true;
+    }
     if (!powerOn)
         return false;
 

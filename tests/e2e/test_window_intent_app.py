@@ -111,3 +111,16 @@ def test_the_shortcuts_work_after_an_edit_ends(program, edit):
     edit(program, layout)
     press(program, "3")
     assert_three_voices(edit.__name__)
+
+
+def test_tab_adds_no_plugin(program):
+    layout = program.layout()
+    program.click(layout.voice_button(0, 0))
+    # Typed fast, as a musician does: the keys arrive before the window settles anything else.
+    program.screen.xdotool("key", "--delay", 0, "Tab", "Return", "Down")
+    time.sleep(0.3)
+    with Reader(VOICE_PORTS[0]) as port1:
+        # With no editor open, Escape switches the power off, which silences the ports at once.
+        press(program, "Escape")
+        assert port1.wait_for(1, timeout=5.0)[0].data == bytes([0xB0, 123, 0]), "an editor was open"
+    press(program, "Escape")
