@@ -78,8 +78,17 @@ class VirtualDisplay:
         fields = dict(line.split("=") for line in result.stdout.split())
         return int(fields["X"]), int(fields["Y"]), int(fields["WIDTH"]), int(fields["HEIGHT"])
 
-    def click(self, x, y):
-        self.xdotool("mousemove", "--sync", round(x), round(y), "click", 1)
+    def move(self, x, y):
+        """Moves the pointer and waits until it is there (which xdotool's own wait never sees
+        when the pointer is there already)."""
+        x, y = round(x), round(y)
+        fields = dict(line.split("=") for line in self.xdotool("getmouselocation", "--shell").stdout.split())
+        if (int(fields["X"]), int(fields["Y"])) != (x, y):
+            self.xdotool("mousemove", "--sync", x, y)
+
+    def click(self, x, y, button=1):
+        self.move(x, y)
+        self.xdotool("click", button)
 
     def key(self, window, *keys):
         self.xdotool("windowfocus", "--sync", window)
@@ -180,7 +189,7 @@ class Program:
 
     def right_click(self, point, settle=0.2):
         x0, y0, _, _ = self.screen.geometry(self.window)
-        self.screen.xdotool("mousemove", "--sync", round(x0 + point[0]), round(y0 + point[1]), "click", 3)
+        self.screen.click(x0 + point[0], y0 + point[1], button=3)
         time.sleep(settle)
 
     def stop(self):

@@ -124,3 +124,45 @@ def test_tab_adds_no_plugin(program):
         press(program, "Escape")
         assert port1.wait_for(1, timeout=5.0)[0].data == bytes([0xB0, 123, 0]), "an editor was open"
     press(program, "Escape")
+
+
+# Clicks -------------------------------------------------------------------------------------------
+
+def port_of_row(program, layout, row, y=None):
+    """Routes the row at a height of the matrix to voice 1, plays a key and answers which port
+    sounds it; then takes the routing back."""
+    x, row_y = layout.voice_button(row, 0)
+    point = (x, row_y if y is None else y)
+    program.click(point)
+    readers = [Reader(name) for name in VOICE_PORTS]
+    try:
+        with Writer(LOOPBACK_PORT) as keys:
+            keys.write(bytes([0x90, 72, 100]))
+            keys.write(bytes([0x80, 72, 0]))
+            deadline = time.monotonic() + 5.0
+            while time.monotonic() < deadline:
+                sounding = [i + 1 for i, r in enumerate(readers) if any(m.data[0] == 0x90 for m in r.messages)]
+                if sounding:
+                    return sounding
+                time.sleep(0.01)
+            return []
+    finally:
+        for reader in readers:
+            reader.close()
+        program.click(point)
+
+
+def test_a_second_right_click_closes_the_port_list_and_keeps_the_port(program, tmp_path):
+    layout = program.layout()
+    program.right_click(layout.port_box(5), settle=0.5)
+    shot(program, tmp_path, "port-list-open")
+    program.right_click(layout.port_box(5), settle=0.5)
+    shot(program, tmp_path, "port-list-closed")
+    assert port_of_row(program, layout, 5) == [6]
+
+    # A left click in the list still chooses: the list lies over the box with port 11 under the
+    # pointer, so two items further down is port 13.
+    program.right_click(layout.port_box(5), settle=0.5)
+    x, y = layout.port_box(5)
+    program.click((x, y + 2 * round(layout.port_box_size[1])), settle=0.5)
+    assert port_of_row(program, layout, 5) == [13]
