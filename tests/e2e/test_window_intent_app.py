@@ -166,3 +166,12 @@ def test_a_second_right_click_closes_the_port_list_and_keeps_the_port(program, t
     x, y = layout.port_box(5)
     program.click((x, y + 2 * round(layout.port_box_size[1])), settle=0.5)
     assert port_of_row(program, layout, 5) == [13]
+
+
+def test_tab_in_a_name_scrolls_the_next_row_into_view(program):
+    layout = program.layout()
+    last = layout.visible_rows - 1
+    program.click(layout.name_label(last))
+    press(program, "Tab", "Tab", "X", "Return")
+    bottom = layout.rows_bottom - layout.row_height / 2
+    assert port_of_row(program, layout, 0, y=bottom) == [last + 3], "row being named is not in view"
