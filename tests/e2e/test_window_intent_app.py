@@ -175,3 +175,26 @@ def test_tab_in_a_name_scrolls_the_next_row_into_view(program):
     press(program, "Tab", "Tab", "X", "Return")
     bottom = layout.rows_bottom - layout.row_height / 2
     assert port_of_row(program, layout, 0, y=bottom) == [last + 3], "row being named is not in view"
+
+
+def test_an_empty_tempo_keeps_the_last_tempo(program, tmp_path):
+    layout = program.layout()
+    program.click(layout.voice_button(0, 0))
+    add_plugin(program, layout, 0, ADD_REPEATER)
+    field = layout.repeater_tempo()
+    _, _, width, height = layout.repeater_bounds
+    box = (field[0] - 0.05 * width, field[1] - 0.03 * height, 0.1 * width, 0.06 * height)
+    before = program.region(shot(program, tmp_path, "tempo-before"), *box)
+    program.click(field)
+    press(program, "ctrl+a", "BackSpace", "Return")
+    after = program.region(shot(program, tmp_path, "tempo-after"), *box)
+    assert after == before, "the field does not show the last tempo again"
+    press(program, "Escape")
+
+    with Reader(VOICE_PORTS[0]) as port, Writer(LOOPBACK_PORT) as keys:
+        keys.write(bytes([0x90, 60, 100]))
+        deadline = time.monotonic() + 3.0
+        while time.monotonic() < deadline and sum(m.data[0] == 0x90 for m in port.messages) < 2:
+            time.sleep(0.01)
+        keys.write(bytes([0x80, 60, 0]))
+        assert sum(m.data[0] == 0x90 for m in port.messages) >= 2, "the row stopped repeating"
