@@ -68,16 +68,11 @@ void MonoSplitter::dispatch(const juce::MidiMessage& message)
             return;
         }
 
-        const auto [start, end] = matrix.getPolyRange();
-        if (matrix.isLowerSplitActive() && note < start)
+        const int column = matrix.getSplitColumnForNote(note, true);
+        if (column != RoutingModel::noSplit)
         {
-            splitNotes.noteOn(note, RoutingModel::lowColumn);
-            sendToSplit(message, RoutingModel::lowColumn);
-        }
-        else if (matrix.isUpperSplitActive() && note > end)
-        {
-            splitNotes.noteOn(note, RoutingModel::melColumn);
-            sendToSplit(message, RoutingModel::melColumn);
+            splitNotes.noteOn(note, column);
+            sendToSplit(message, column);
         }
         else
         {

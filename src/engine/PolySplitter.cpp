@@ -55,20 +55,11 @@ void PolySplitter::dispatch(const juce::MidiMessage& message)
             return;
         }
 
-        // Unlike one voice, the start note itself belongs to Low and the end note to Mel.
-        const auto [start, end] = matrix.getPolyRange();
-        const int lo = start + 1;
-        const int hi = std::max(lo, end);
-
-        if (note < lo && matrix.isLowerSplitActive())
+        const int column = matrix.getSplitColumnForNote(note, false);
+        if (column != RoutingModel::noSplit)
         {
-            splitNotes.noteOn(note, RoutingModel::lowColumn);
-            sendToSplit(message, RoutingModel::lowColumn);
-        }
-        else if (note >= hi && matrix.isUpperSplitActive())
-        {
-            splitNotes.noteOn(note, RoutingModel::melColumn);
-            sendToSplit(message, RoutingModel::melColumn);
+            splitNotes.noteOn(note, column);
+            sendToSplit(message, column);
         }
         else
         {

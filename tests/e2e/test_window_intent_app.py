@@ -198,3 +198,37 @@ def test_an_empty_tempo_keeps_the_last_tempo(program, tmp_path):
             time.sleep(0.01)
         keys.write(bytes([0x80, 60, 0]))
         assert sum(m.data[0] == 0x90 for m in port.messages) >= 2, "the row stopped repeating"
+
+
+def test_keyboard_zones_follow_the_routing_at_the_range_ends(program, tmp_path):
+    layout = program.layout()
+    program.click(layout.voice_button(0, 0))
+    program.click(layout.split_column_button(1, 0))
+    program.click(layout.split_column_button(2, 1))
+    program.click(layout.split_switch(0))
+    program.click(layout.split_switch(1))
+
+    def lit_colour(note, name):
+        """Holds the key on the input; its colour on screen and the port that sounds it."""
+        with Writer(LOOPBACK_PORT) as keys, Reader(VOICE_PORTS[0]) as p1, Reader(VOICE_PORTS[1]) as p2, \
+                Reader(VOICE_PORTS[2]) as p3:
+            keys.write(bytes([0x90, note, 100]))
+            deadline = time.monotonic() + 5.0
+            ports = []
+            while time.monotonic() < deadline and not ports:
+                ports = [i + 1 for i, r in enumerate((p1, p2, p3)) if any(m.data[0] == 0x90 for m in r.messages)]
+                time.sleep(0.01)
+            time.sleep(0.2)
+            colour = program.colour_at(shot(program, tmp_path, name), layout.white_key(note))
+            keys.write(bytes([0x80, note, 0]))
+            time.sleep(0.2)
+            return colour, ports
+
+    # One voice: the range's own ends play on the voice.
+    assert lit_colour(36, "mono-36") == (NORMAL, [1])
+    assert lit_colour(84, "mono-84") == (NORMAL, [1])
+    assert lit_colour(35, "mono-35") == (LOW, [2])
+    # Three voices: the start note goes to Low and the end note to Mel.
+    press(program, "3")
+    assert lit_colour(36, "poly-36") == (LOW, [2])
+    assert lit_colour(84, "poly-84") == (MEL, [3])
