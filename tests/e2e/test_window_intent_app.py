@@ -177,6 +177,25 @@ def test_tab_in_a_name_scrolls_the_next_row_into_view(program):
     assert port_of_row(program, layout, 0, y=bottom) == [last + 3], "row being named is not in view"
 
 
+def test_disabled_buttons_look_disabled_and_do_not_light_under_the_mouse(program, tmp_path):
+    layout = program.layout()
+    before = shot(program, tmp_path, "menu-bar")
+    settings = layout.menu_button("settings")
+    bypass = layout.menu_button("bypass")
+    settings_look = program.region(before, *settings)
+    bypass_look = program.region(before, *bypass)
+
+    def brightest(rows):
+        return max(sum(colour) for row in rows for colour in row)
+
+    assert brightest(settings_look) < 0.75 * brightest(bypass_look), "Settings is drawn like an enabled button"
+    x0, y0, _, _ = program.screen.geometry(program.window)
+    program.screen.move(x0 + settings[0] + settings[2] / 2, y0 + settings[1] + settings[3] / 2)
+    time.sleep(0.3)
+    hovered = shot(program, tmp_path, "menu-bar-hover")
+    assert program.region(hovered, *settings) == settings_look, "a disabled button lights under the mouse"
+
+
 def test_an_empty_tempo_keeps_the_last_tempo(program, tmp_path):
     layout = program.layout()
     program.click(layout.voice_button(0, 0))
