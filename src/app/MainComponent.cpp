@@ -72,6 +72,7 @@ MainComponent::MainComponent(ApplicationState& s)
     coverMask.setAlwaysOnTop(true);
     pluginContainer.setAlwaysOnTop(true);
     matrix.setPluginEditorHost(&pluginContainer);
+    pluginContainer.onEditorChanged = [this] { keepBypassSignBesideEditor(); };
 
     controls.addListener(this);
     showOverlays();
@@ -88,6 +89,7 @@ MainComponent::~MainComponent()
         keyWindow->removeKeyListener(this);
     removeKeyListener(this);
     // The container goes before the matrix that shows its editors in it.
+    pluginContainer.onEditorChanged = nullptr;
     matrix.closePluginEditor();
     matrix.setPluginEditorHost(nullptr);
 }
@@ -109,6 +111,13 @@ void MainComponent::showOverlays()
 {
     offOverlay.setVisible(!controls.isPowerOn());
     bypassOverlay.setVisible(controls.isBypassOn() && !offOverlay.isVisible());
+}
+
+void MainComponent::keepBypassSignBesideEditor()
+{
+    const auto editor = pluginContainer.getEditorArea();
+    bypassOverlay.setEditorArea(editor.isEmpty() ? editor
+                                                 : bypassOverlay.getLocalArea(&pluginContainer, editor));
 }
 
 void MainComponent::bypassSwitched(bool)
@@ -273,6 +282,7 @@ void MainComponent::resized()
     offOverlay.setBounds(getLocalBounds());
     pluginContainer.setBounds(getLocalBounds());
     bypassOverlay.setBounds(0, b, w, keyboardArea.getY() - b);
+    keepBypassSignBesideEditor();
 
     repaint();
 }

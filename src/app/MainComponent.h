@@ -48,6 +48,7 @@ private:
     void bypassSwitched(bool on) override;
     void pageSelected(int page) override;
     void showOverlays();
+    void keepBypassSignBesideEditor();
 
     ApplicationState& state;
     MainControls& controls;

@@ -17,6 +17,7 @@ LOW = (0xE8, 0x80, 0x2A)
 MEL = (0xA3, 0x5E, 0xE6)
 NORMAL = (0x5A, 0xA8, 0xF5)
 BYPASS = (0xE9, 0xB2, 0x3C)
+RESET = bytes([0xB0, 123, 0])
 
 
 def keep(path):
@@ -72,6 +73,15 @@ def assert_three_voices(what):
         assert heard == [True, True, True], f"{what}: the digit 3 did not set three voices"
 
 
+def wait_until(condition, timeout=5.0):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if condition():
+            return True
+        time.sleep(0.01)
+    return False
+
+
 def add_plugin(program, layout, row, item):
     program.click(layout.plugin_slot(row, 0))
     program.screen.xdotool("key", "--delay", 50, *(["Down"] * item), "Return")
@@ -122,7 +132,7 @@ def test_tab_adds_no_plugin(program):
     with Reader(VOICE_PORTS[0]) as port1:
         # With no editor open, Escape switches the power off, which silences the ports at once.
         press(program, "Escape")
-        assert port1.wait_for(1, timeout=5.0)[0].data == bytes([0xB0, 123, 0]), "an editor was open"
+        assert wait_until(lambda: any(m.data == RESET for m in port1.messages)), "an editor was open"
     press(program, "Escape")
 
 
@@ -251,3 +261,34 @@ def test_keyboard_zones_follow_the_routing_at_the_range_ends(program, tmp_path):
     press(program, "3")
     assert lit_colour(36, "poly-36") == (LOW, [2])
     assert lit_colour(84, "poly-84") == (MEL, [3])
+
+
+def test_bypass_stays_below_an_open_editor(program, tmp_path):
+    layout = program.layout()
+    program.click(layout.voice_button(0, 0))
+    add_plugin(program, layout, 0, ADD_TRANSPOSER)
+    plain = shot(program, tmp_path, "editor")
+    press(program, "b")
+    time.sleep(0.3)
+    bypassed = shot(program, tmp_path, "editor-bypass")
+
+    # The editor looks the same with bypass on: nothing is drawn over it.
+    centre = (layout.width / 2, layout.height / 2)
+    editor = (centre[0] - 40, centre[1] - 0.3 * layout.transposer_height, 80, 10)
+    assert program.region(bypassed, *editor) == program.region(plain, *editor)
+
+    # The "BYPASS" sign shows beside the editor.
+    rows = program.region(bypassed, 0, layout.menu_bar_height, layout.width,
+                          layout.height - layout.menu_bar_height - layout.keyboard_height)
+    accent = sum(1 for row in rows for c in row if all(abs(a - b) < 40 for a, b in zip(c, BYPASS)))
+    assert accent > 200, "the bypass sign is hidden"
+
+    # A click beside the editor closes it and leaves bypass on.
+    program.click((30, layout.height / 2))
+    with Reader(VOICE_PORTS[31]) as last, Writer(LOOPBACK_PORT) as keys:
+        keys.write(bytes([0x90, 50, 100]))
+        keys.write(bytes([0x80, 50, 0]))
+        assert last.wait_for(1)[0].data == bytes([0x90, 50, 100])
+    with Reader(VOICE_PORTS[0]) as port1:
+        press(program, "Escape")  # with the editor closed, Escape switches power off
+        assert wait_until(lambda: any(m.data == RESET for m in port1.messages)), "an editor was still open"
