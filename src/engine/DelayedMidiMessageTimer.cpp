@@ -69,6 +69,19 @@ int DelayedMidiMessageTimer::delayOfFirstWaitingNoteOn() const
     return -1;
 }
 
+bool DelayedMidiMessageTimer::hasDueSoon(juce::int64 ownerId) const
+{
+    // While a tick runs, the entries between kept and next have already left.
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        if (ticking && i >= kept && i < next)
+            continue;
+        if (entries[i].ownerId == ownerId && entries[i].delay <= 1)
+            return true;
+    }
+    return false;
+}
+
 size_t DelayedMidiMessageTimer::bucketOf(juce::int64 ownerId, int target)
 {
     const auto key = (juce::uint64)ownerId * 0x9E3779B97F4A7C15ull + (juce::uint64)(juce::uint32)target;
@@ -76,7 +89,7 @@ size_t DelayedMidiMessageTimer::bucketOf(juce::int64 ownerId, int target)
 }
 
 void DelayedMidiMessageTimer::addMessage(const juce::MidiMessage& message, int target, int delay,
-                                         juce::int64 ownerId)
+                                         juce::int64 ownerId, Order order)
 {
     {
         const juce::ScopedLock sl(lock);
@@ -84,14 +97,18 @@ void DelayedMidiMessageTimer::addMessage(const juce::MidiMessage& message, int t
             delay = delayOfFirstWaitingNoteOn();
 
         const size_t bucket = bucketOf(ownerId, target);
-        if (delay <= 0 && EnginePass::isOpen() && dueSoon[bucket] == 0)
+        const bool acrossTargets = order == Order::acrossTargets;
+        if (delay <= 0 && EnginePass::isOpen() && dueSoon[bucket] == 0 && acrossTargetsWaiting == 0 &&
+            !(acrossTargets && hasDueSoon(ownerId)))
         {
-            Entry now{message, ownerId, target, delay};
+            Entry now{message, ownerId, target, delay, acrossTargets};
             deliver(now);
             return;
         }
 
-        entries.push_back({message, ownerId, target, delay});
+        entries.push_back({message, ownerId, target, delay, acrossTargets});
+        if (acrossTargets)
+            ++acrossTargetsWaiting;
         if (delay <= 1)
             ++dueSoon[bucket];
     }
@@ -180,6 +197,8 @@ void DelayedMidiMessageTimer::hiResTimerCallback()
             Entry due = std::move(entry);
             ++next;
             --dueSoon[bucketOf(due.ownerId, due.target)];
+            if (due.acrossTargets)
+                --acrossTargetsWaiting;
             deliver(due);
         }
         else

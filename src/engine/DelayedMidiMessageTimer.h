@@ -23,7 +23,7 @@
     A message with delay 0 queued during an engine pass leaves at once, on the thread that queued
     it, when nothing of the same owner and target is due at or before the next tick (otherwise
     it waits its turn, so each target's order is kept); the tick thread does only what is really
-    delayed. */
+    delayed. A message queued across targets keeps its place among all of its owner's targets. */
 class DelayedMidiMessageTimer : public juce::DeletedAtShutdown
 {
 public:
@@ -36,8 +36,20 @@ public:
     /** The process-wide queue, created with its tick thread on first use. */
     static DelayedMidiMessageTimer& getInstance();
 
+    /** How a message keeps its place among the owner's other messages. */
+    enum class Order
+    {
+        /** After what was queued before it for the same target. */
+        perTarget,
+        /** After what was queued before it for any of the owner's targets and due by then, and
+            before anything queued after it: a silencing, which must end every note begun before
+            it and none begun after. */
+        acrossTargets
+    };
+
     /** Delay in ticks; -1 means "together with the first note-on already waiting". */
-    void addMessage(const juce::MidiMessage& message, int target, int delay, juce::int64 ownerId);
+    void addMessage(const juce::MidiMessage& message, int target, int delay, juce::int64 ownerId,
+                    Order order = Order::perTarget);
 
     /** Registers under ownerId; an id already taken is replaced by a fresh one, written back. */
     void registerCallback(juce::int64& ownerId, Callback function);
@@ -61,6 +73,7 @@ private:
         juce::int64 ownerId = 0;
         int target = 0;
         int delay = 0;
+        bool acrossTargets = false;
     };
 
     struct Registration
@@ -70,6 +83,7 @@ private:
     };
 
     int delayOfFirstWaitingNoteOn() const;
+    bool hasDueSoon(juce::int64 ownerId) const;
     void deliver(Entry& entry);
     static size_t bucketOf(juce::int64 ownerId, int target);
 
@@ -77,6 +91,9 @@ private:
     // or less). A shared bucket only makes the fast path more careful.
     static constexpr size_t numBuckets = 256;
     std::array<int, numBuckets> dueSoon{};
+    // Messages queued across targets and not yet left: while there are any, nothing takes the
+    // fast path past them.
+    int acrossTargetsWaiting = 0;
 
     juce::CriticalSection lock;
     // While a tick runs, the queue is entries[0, kept) followed by entries[next, end): the

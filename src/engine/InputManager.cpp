@@ -1,12 +1,20 @@
 #include "engine/InputManager.h"
 
+#include "engine/MidiPacket.h"
 #include "engine/OutputPortBank.h"
 #include "engine/RealTimeThread.h"
 
 namespace
 {
 constexpr int inputScanIntervalMs = 1000;
+
+// Bus inputs are numbered by name, with the top bit set so that no device's address (the other
+// inputs' numbers) and not the loopback port's 1 can be taken for one.
+juce::uint64 inputNumber(const juce::String& busInputName)
+{
+    return (juce::uint64)busInputName.hashCode64() | ((juce::uint64)1 << 63);
 }
+} // namespace
 
 InputManager::InputManager(InputSelection& s, Handler h)
     : InputManager(s, std::move(h), Options())
@@ -28,10 +36,12 @@ InputManager::~InputManager()
         input->stop();
 }
 
-void InputManager::handleIncomingMidiMessage(juce::MidiInput*, const juce::MidiMessage& message)
+void InputManager::handleIncomingMidiMessage(juce::MidiInput* device, const juce::MidiMessage& message)
 {
     RealTimeThread::requestOnce("MIDI input");
-    handler(message);
+    MidiPacket::forEachMessage(message.getRawData(), message.getRawDataSize(),
+                               [this, device](const juce::MidiMessage& m)
+                               { handler(m, (juce::uint64)(juce::pointer_sized_uint)device); });
 }
 
 juce::StringArray InputManager::getOpenInputNames() const
@@ -72,7 +82,9 @@ void InputManager::updateInputs()
         {
             if (candidate.name == name)
             {
-                opened = MidiInputSource::open(candidate, *this, library, handler);
+                opened = MidiInputSource::open(candidate, *this, library,
+                                               [this, input = inputNumber(name)](const juce::MidiMessage& m)
+                                               { handler(m, input); });
                 break;
             }
         }

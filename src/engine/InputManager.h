@@ -24,7 +24,9 @@ public:
         bool includeSystemDevices = true;
     };
 
-    using Handler = std::function<void(const juce::MidiMessage&)>;
+    /** Gets one whole message (packets are split first) and the number of the input it came
+        from: a bus port's is made from its name, a device's from its address (see InputKeys). */
+    using Handler = std::function<void(const juce::MidiMessage&, juce::uint64 input)>;
 
     InputManager(InputSelection& selection, Handler handler);
     InputManager(InputSelection& selection, Handler handler, Options options);

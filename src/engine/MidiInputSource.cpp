@@ -1,5 +1,6 @@
 #include "engine/MidiInputSource.h"
 
+#include "engine/MidiPacket.h"
 #include "engine/RealTimeThread.h"
 
 #include <alsa/asoundlib.h>
@@ -53,8 +54,8 @@ private:
     {
         RealTimeThread::requestOnce("MIDI input");
         auto* self = static_cast<BusInput*>(user);
-        if (count > 0 && self->handler)
-            self->handler(juce::MidiMessage(bytes, (int)count, 0.0));
+        if (self->handler)
+            MidiPacket::forEachMessage(bytes, (int)count, self->handler);
     }
 
     const juce::String name;

@@ -2,13 +2,25 @@
 
 #include "engine/EnginePass.h"
 #include "engine/MidiRules.h"
-#include "engine/RealTimeThread.h"
 
 namespace
 {
 // The message thread looks for the engine's requests this often.
 constexpr int requestIntervalMs = 20;
-constexpr juce::uint8 allNotesOffVelocity = 127;
+// What this processor queues is a port (0 to 31) or work that must wait its turn behind every
+// message queued before it, together with the number of silencings queued before it.
+constexpr int silenceSlot = MidiProcessor::numPorts;
+constexpr int pedalReleaseSlot = MidiProcessor::numPorts + 1;
+constexpr int slotsPerGeneration = 64;
+constexpr int generationMask = (1 << 20) - 1;
+
+int packTarget(int slot, int generation)
+{
+    return slot + slotsPerGeneration * (generation & generationMask);
+}
+
+// The loopback port's input number (see InputKeys); the input manager numbers the others.
+constexpr juce::uint64 loopbackInput = 1;
 
 DelayedMidiMessageTimer& queueFrom(const MidiProcessor::Options& options)
 {
@@ -50,15 +62,15 @@ MidiProcessor::MidiProcessor(Models models, Options o)
     , monoSplitter(matrix, settings, delayedSender)
     , polySplitter(matrix, settings, delayedSender, options.voiceClock)
 {
-    delayedSender.registerCallback(callbackId, [this](const juce::MidiMessage& message, int& port)
-                                   { writeToPort(port, message); });
+    delayedSender.registerCallback(callbackId, [this](const juce::MidiMessage& message, int& target)
+                                   { deliver(target, message); });
 
-    chains.onPluginSend = [this](const juce::MidiMessage& message, int row)
-    { sendToPort(message, matrix.getPort(row) - 1); };
+    chains.onPluginSend = [this](const juce::MidiMessage& message, int row) { sendFromRow(message, row); };
     auto toRow = [this](const juce::MidiMessage& message, int row) { sendToRow(message, row); };
     monoSplitter.output = toRow;
     polySplitter.output = toRow;
-    portBank.loopbackHandler = [this](const juce::MidiMessage& message) { processInputMessage(message); };
+    portBank.loopbackHandler = [this](const juce::MidiMessage& message)
+    { processInputMessage(message, loopbackInput); };
 
     startTimer(requestIntervalMs);
 }
@@ -93,7 +105,51 @@ void MidiProcessor::handlePendingRequests()
     pendingQuickLoad.runIfAsked();
 }
 
-void MidiProcessor::processInputMessage(const juce::MidiMessage& message)
+void MidiProcessor::processInputMessage(const juce::MidiMessage& message, juce::uint64 input)
+{
+    if (!MidiRules::isNoteMessage(message))
+    {
+        process(message, Way::asSwitched);
+        return;
+    }
+
+    const int channel = message.getChannel();
+    const int note = message.getNoteNumber();
+    if (MidiRules::isNoteOff(message))
+    {
+        process(message, wayOf(inputKeys.release(input, channel, note)));
+        return;
+    }
+
+    // The input lost the note-off of this key's last stroke: the key is released first, so it
+    // is held once, as the hand holds it.
+    if (inputKeys.holds(input, channel, note))
+        process(juce::MidiMessage::noteOff(channel, note, (juce::uint8)64),
+                wayOf(inputKeys.release(input, channel, note)));
+
+    inputKeys.press(input, channel, note);
+    const Way taken = process(message, Way::asSwitched);
+    // Marked only once handed on: a reset meanwhile has then either ended it or come before it.
+    inputKeys.markPassedOn(input, channel, note,
+                           taken == Way::allPorts    ? InputKeys::Passed::toAllPorts
+                           : taken == Way::allocator ? InputKeys::Passed::toAllocator
+                                                     : InputKeys::Passed::no);
+}
+
+MidiProcessor::Way MidiProcessor::wayOf(InputKeys::Passed passed)
+{
+    switch (passed)
+    {
+        case InputKeys::Passed::toAllPorts:
+            return Way::allPorts;
+        case InputKeys::Passed::toAllocator:
+            return Way::allocator;
+        default:
+            return Way::nowhere;
+    }
+}
+
+MidiProcessor::Way MidiProcessor::process(const juce::MidiMessage& message, Way way)
 {
     // The ports are written when this pass ends, after the allocators' locks are released.
     const EnginePass pass;
@@ -112,36 +168,48 @@ void MidiProcessor::processInputMessage(const juce::MidiMessage& message)
         liveInput.sustainValue.store(message.getControllerValue());
     }
 
-    if (!switches.isPowerOn())
-        return;
+    // Power off stops what is new; a note-off that follows its note-on goes through.
+    if (way == Way::nowhere || (way == Way::asSwitched && !switches.isPowerOn()))
+        return Way::nowhere;
 
     if (MidiRules::isController(message, MidiRules::quickLoadController))
     {
         requestedQuickLoad.store(message.getControllerValue());
         quickLoadRequest.post();
-        return;
+        return Way::nowhere;
     }
 
     if (MidiRules::isController(message, MidiRules::sustainController))
         sustainValue.store(message.getControllerValue());
 
-    if (switches.isBypassOn())
+    juce::MidiMessage sent(message);
+    const bool toAllPorts = way == Way::asSwitched ? switches.isBypassOn() : way == Way::allPorts;
+    if (toAllPorts)
     {
         sendToAllPorts(message);
     }
     else
     {
-        juce::MidiMessage copy(message);
         if (message.getRawDataSize() > 0 && message.getRawData()[0] < 0xF0)
-            copy.setChannel(1);
+            sent.setChannel(1);
 
         if (allocatorMode.load() == 0)
-            monoSplitter.dispatch(copy);
+            monoSplitter.dispatch(sent);
         else
-            polySplitter.dispatch(copy);
+            polySplitter.dispatch(sent);
+    }
+
+    // The pedal comes up also where the routing no longer takes it (a voice count lowered, a
+    // split switched off since it went down), behind the pedal-ups just queued.
+    if (MidiRules::isController(sent, MidiRules::sustainController) && sent.getControllerValue() == 0)
+    {
+        const juce::ScopedLock sl(delayedSender.getLock());
+        delayedSender.addMessage(sent, packTarget(pedalReleaseSlot, queuedGeneration), 0, callbackId,
+                                 DelayedMidiMessageTimer::Order::acrossTargets);
     }
 
     postPendingQuickLoadIfSilent();
+    return toAllPorts ? Way::allPorts : Way::allocator;
 }
 
 void MidiProcessor::sendToRow(const juce::MidiMessage& message, int row)
@@ -154,7 +222,26 @@ void MidiProcessor::sendToRow(const juce::MidiMessage& message, int row)
         if (!chains.process(row, copy))
             return;
     }
-    sendToPort(copy, matrix.getPort(row) - 1);
+    sendFromRow(copy, row);
+}
+
+void MidiProcessor::sendFromRow(const juce::MidiMessage& message, int row)
+{
+    // A note is remembered and queued in one step, so a silencing cannot fall in between.
+    const juce::ScopedLock sl(delayedSender.getLock());
+
+    int port = matrix.getPort(row) - 1;
+    if (MidiRules::isNoteOn(message))
+    {
+        if (port >= 0 && port < numPorts)
+            rowPorts.noteOn(row, message.getChannel(), message.getNoteNumber(), port);
+    }
+    else if (MidiRules::isNoteOff(message))
+    {
+        // Where its note-on went, even if the row's port changed since.
+        port = rowPorts.takeNoteOff(row, message.getChannel(), message.getNoteNumber());
+    }
+    sendToPort(message, port);
 }
 
 void MidiProcessor::sendToPort(const juce::MidiMessage& message, int port)
@@ -164,8 +251,10 @@ void MidiProcessor::sendToPort(const juce::MidiMessage& message, int port)
         return;
 
     const int delay = MidiRules::isNoteOff(message) ? (int)(settings.getWaitTime() + 1.0) : 0;
-    delayedSender.addMessage(message, port, delay, callbackId);
-    markSent(port, message);
+    {
+        const juce::ScopedLock sl(delayedSender.getLock());
+        delayedSender.addMessage(message, packTarget(port, queuedGeneration), delay, callbackId);
+    }
     postPendingQuickLoadIfSilent();
 }
 
@@ -173,6 +262,31 @@ void MidiProcessor::sendToAllPorts(const juce::MidiMessage& message)
 {
     for (int port = 0; port < numPorts; ++port)
         sendToPort(message, port);
+}
+
+void MidiProcessor::deliver(int target, const juce::MidiMessage& message)
+{
+    const int slot = target % slotsPerGeneration;
+    const int generation = target / slotsPerGeneration;
+
+    if (slot == silenceSlot)
+    {
+        silenceAllPorts();
+        deliveredGeneration = (generation + 1) & generationMask;
+        return;
+    }
+    if (slot == pedalReleaseSlot)
+    {
+        releasePedalEverywhere(message.getChannel());
+        return;
+    }
+
+    // A note-off queued before a silencing finds its note ended by it: the same key struck
+    // again since must not lose its sound to it.
+    if (MidiRules::isNoteOff(message) && generation != deliveredGeneration)
+        return;
+
+    soundingNotes.write(slot, message, [this, slot](const juce::MidiMessage& m) { writeToPort(slot, m); });
 }
 
 void MidiProcessor::writeToPort(int port, const juce::MidiMessage& message)
@@ -185,29 +299,20 @@ void MidiProcessor::writeToPort(int port, const juce::MidiMessage& message)
         outbox.drainAll();
 }
 
-void MidiProcessor::markSent(int port, const juce::MidiMessage& message)
+void MidiProcessor::silenceAllPorts()
 {
-    if (message.getRawDataSize() < 2)
-        return;
-
-    const int value = message.getRawData()[1] & 0x7f;
-    sentNotes[(size_t)port][(size_t)(value >> 6)].fetch_or((juce::uint64)1 << (value & 63));
+    for (int port = 0; port < numPorts; ++port)
+    {
+        soundingNotes.releaseAll(port, [this, port](const juce::MidiMessage& m) { writeToPort(port, m); });
+        writeToPort(port, juce::MidiMessage::controllerEvent(1, MidiRules::allNotesOffController, 0));
+    }
 }
 
-juce::Array<int> MidiProcessor::getSentNotes(int port) const
+void MidiProcessor::releasePedalEverywhere(int channel)
 {
-    juce::Array<int> notes;
-    if (port < 0 || port >= numPorts)
-        return notes;
-
-    for (int word = 0; word < 2; ++word)
-    {
-        const auto bits = sentNotes[(size_t)port][(size_t)word].load();
-        for (int bit = 0; bit < 64; ++bit)
-            if ((bits >> bit) & 1)
-                notes.add(word * 64 + bit);
-    }
-    return notes;
+    for (int port = 0; port < numPorts; ++port)
+        soundingNotes.releasePedal(port, channel,
+                                   [this, port](const juce::MidiMessage& m) { writeToPort(port, m); });
 }
 
 void MidiProcessor::postPendingQuickLoadIfSilent()
@@ -231,6 +336,7 @@ void MidiProcessor::setAllocatorMode(int mode)
 
 void MidiProcessor::resetEngine()
 {
+    inputKeys.forgetPassedOn();
     monoSplitter.reset();
     polySplitter.reset();
     allNotesOff();
@@ -239,19 +345,16 @@ void MidiProcessor::resetEngine()
 void MidiProcessor::allNotesOff()
 {
     const EnginePass pass;
-    const juce::ScopedLock queueLock(delayedSender.getLock());
-    for (int port = 0; port < numPorts; ++port)
-    {
-        for (int word = 0; word < 2; ++word)
-        {
-            // Taken and emptied in one step: a note queued meanwhile stays for the next silencing.
-            const auto bits = sentNotes[(size_t)port][(size_t)word].exchange(0);
-            for (int bit = 0; bit < 64; ++bit)
-                if ((bits >> bit) & 1)
-                    writeToPort(port, juce::MidiMessage(0x80, word * 64 + bit, allNotesOffVelocity));
-        }
-        writeToPort(port, juce::MidiMessage(0xb0, MidiRules::allNotesOffController, 0));
-    }
+    // Queued behind everything already on its way to the ports: a note-on queued just before a
+    // reset is written first and then ended, instead of slipping past the silencing. What is
+    // queued from now on belongs to the next generation; note-offs still on their way from before
+    // go nowhere, as their notes are ended by the silencing.
+    const juce::ScopedLock sl(delayedSender.getLock());
+    rowPorts.clear();
+    delayedSender.addMessage(juce::MidiMessage::controllerEvent(1, MidiRules::allNotesOffController, 0),
+                             packTarget(silenceSlot, queuedGeneration), 0, callbackId,
+                             DelayedMidiMessageTimer::Order::acrossTargets);
+    queuedGeneration = (queuedGeneration + 1) & generationMask;
 }
 
 void MidiProcessor::applyPendingQuickLoad()

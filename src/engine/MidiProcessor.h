@@ -3,6 +3,7 @@
 #include "engine/DelayedMidiMessageTimer.h"
 #include "engine/EngineSettings.h"
 #include "engine/EngineSwitches.h"
+#include "engine/InputKeys.h"
 #include "engine/LiveInputState.h"
 #include "engine/MonoSplitter.h"
 #include "engine/OutputPortBank.h"
@@ -10,6 +11,8 @@
 #include "engine/PolySplitter.h"
 #include "engine/PortOutbox.h"
 #include "engine/RoutingModel.h"
+#include "engine/RowPortMemory.h"
+#include "engine/SoundingNotes.h"
 
 #include <juce_events/juce_events.h>
 
@@ -21,13 +24,17 @@
     notes to the allocator of the current mode, runs each row's plug-ins and queues every
     outgoing message for its port.
 
+    Every note-off goes to the port, channel and note its note-on went to, whatever the routing
+    is now: the allocators remember the rows of each sounding note, the processor the port each
+    row sent it to, and the ports what was written to them and not yet ended.
+
     Thread rules: processInputMessage runs on the input threads; sendToRow and sendToPort also
     on the voice timer and the delay queue's thread; everything else on the message thread.
     Port writes are posted to the outbox under the delay queue's lock and written once the engine
     pass that made them ends, outside every lock.
-    The counters are atomics; the ports' sent notes are lock-free bit sets; the allocators guard
-    their own state. Locks are always taken in the order allocator → sender → delay queue →
-    row chain. */
+    The counters are atomics; what sounds on the ports is recorded under the delay queue's lock,
+    as it is posted; the row memory is lock-free; the allocators guard their own state. Locks are
+    always taken in the order allocator → sender → delay queue → row chain. */
 class MidiProcessor : private juce::Timer
 {
 public:
@@ -66,14 +73,22 @@ public:
     std::function<bool()> loadWaitingQuickLoad;
     std::function<void()> onQuickLoadApplied;
 
-    void processInputMessage(const juce::MidiMessage& message);
+    /** One whole message (the inputs split their packets into whole messages first), from the
+        input with that number (0 for callers that name none; see InputKeys). */
+    void processInputMessage(const juce::MidiMessage& message, juce::uint64 input = 0);
     void sendToRow(const juce::MidiMessage& message, int row);
+    /** What a row's plug-ins made of a message: to the port its note-on went to for a
+        note-off, else to the row's port. */
+    void sendFromRow(const juce::MidiMessage& message, int row);
     void sendToPort(const juce::MidiMessage& message, int port);
     void sendToAllPorts(const juce::MidiMessage& message);
 
     void setAllocatorMode(int mode);
     int getAllocatorMode() const { return allocatorMode.load(); }
     void resetEngine();
+    /** Silences every port once everything queued for the ports before it has been written:
+        each note still sounding gets its note-off on its channel, the pedal comes up on every
+        channel it is down on, then controller 123. */
     void allNotesOff();
     void applyPendingQuickLoad();
 
@@ -85,8 +100,9 @@ public:
 
     int getHeldInputNotes() const { return heldInputNotes.load(); }
     int getSustainValue() const { return sustainValue.load(); }
-    /** The notes queued for a port since the last silencing, ascending. */
-    juce::Array<int> getSentNotes(int port) const;
+    /** The notes sounding on a port (written and not yet ended), ascending. */
+    juce::Array<int> getSoundingNotes(int port) const { return soundingNotes.notes(port); }
+    bool isPedalDown(int port, int channel) const { return soundingNotes.isPedalDown(port, channel); }
 
     OutputPortBank& getPortBank() { return portBank; }
     MonoSplitter& getMonoSplitter() { return monoSplitter; }
@@ -117,8 +133,23 @@ private:
     };
 
     void timerCallback() override;
+    /** Which way a message goes on: as the power and bypass switches say, the way its note-on
+        went (all ports, or the allocator), or nowhere. */
+    enum class Way
+    {
+        asSwitched,
+        allPorts,
+        allocator,
+        nowhere
+    };
+    /** The input path; returns the way taken. A message going nowhere only updates the live
+        input state. */
+    Way process(const juce::MidiMessage& message, Way way);
+    static Way wayOf(InputKeys::Passed passed);
     void postPendingQuickLoadIfSilent();
-    void markSent(int port, const juce::MidiMessage& message);
+    void deliver(int target, const juce::MidiMessage& message);
+    void silenceAllPorts();
+    void releasePedalEverywhere(int channel);
     void writeToPort(int port, const juce::MidiMessage& message);
 
     juce::int64 callbackId;
@@ -136,8 +167,12 @@ private:
 
     std::atomic<int> heldInputNotes{0};
     std::atomic<int> sustainValue{0};
-    // Per port, one bit per first data byte queued for it since the last silencing.
-    std::array<std::array<std::atomic<juce::uint64>, 2>, numPorts> sentNotes{};
+    InputKeys inputKeys;
+    RowPortMemory rowPorts;
+    SoundingNotes soundingNotes;
+    // Silencings queued and delivered, both under the queue's lock.
+    int queuedGeneration = 0;
+    std::atomic<int> deliveredGeneration{0};
 
     std::atomic<int> requestedQuickLoad{-1};
     MessageThreadCall quickLoadRequest;

@@ -32,22 +32,20 @@ void MonoSplitter::reset()
     // The sounding note is released on its rows: after a switch to several voices its key's
     // release goes to the other allocator, which never knew it.
     if (currentNote != -1)
-        sendToVoiceRows(juce::MidiMessage::noteOff(1, currentNote, releaseVelocity), noFollowers);
-    splitNotes.releaseAll([this](int note, int column)
-                          { sendToSplit(juce::MidiMessage::noteOff(1, note, releaseVelocity), column); });
+        sender.send(juce::MidiMessage::noteOff(1, currentNote, releaseVelocity), noFollowers, currentRows);
+    splitNotes.releaseAll(
+        [this](int note, const RowList& rows)
+        { sender.send(juce::MidiMessage::noteOff(1, note, releaseVelocity), noFollowers, rows); });
     currentNote = -1;
     waitingNotes.clear();
+    sender.forgetNotes();
 }
 
-void MonoSplitter::sendToVoiceRows(const juce::MidiMessage& message,
-                                   const std::vector<juce::MidiMessage>& followers)
+void MonoSplitter::startSplitNote(const juce::MidiMessage& message, int column)
 {
-    sender.send(message, followers, matrix.getOutputsForVoice(0));
-}
-
-void MonoSplitter::sendToSplit(const juce::MidiMessage& message, int column)
-{
-    sender.send(message, noFollowers, matrix.getActiveRows(column));
+    const auto rows = matrix.getActiveRows(column);
+    splitNotes.noteOn(message.getNoteNumber(), rows);
+    sender.send(message, noFollowers, rows);
 }
 
 void MonoSplitter::dispatch(const juce::MidiMessage& message)
@@ -60,9 +58,9 @@ void MonoSplitter::dispatch(const juce::MidiMessage& message)
 
         if (MidiRules::isNoteOff(message))
         {
-            const int column = splitNotes.takeNoteOff(note);
-            if (column != -1)
-                sendToSplit(message, column);
+            RowList rows;
+            if (splitNotes.takeNoteOff(note, rows))
+                sender.send(message, noFollowers, rows);
             else
                 applyVoiceRules(message);
             return;
@@ -70,10 +68,7 @@ void MonoSplitter::dispatch(const juce::MidiMessage& message)
 
         const int column = matrix.getSplitColumnForNote(note, true);
         if (column != RoutingModel::noSplit)
-        {
-            splitNotes.noteOn(note, column);
-            sendToSplit(message, column);
-        }
+            startSplitNote(message, column);
         else
         {
             applyVoiceRules(message);
@@ -81,11 +76,11 @@ void MonoSplitter::dispatch(const juce::MidiMessage& message)
     }
     else if (MidiRules::isVoiceWideMessage(message))
     {
-        sendToVoiceRows(message, noFollowers);
+        sender.send(message, noFollowers, matrix.getOutputsForVoice(0));
         if (matrix.isLowerSplitActive())
-            sendToSplit(message, RoutingModel::lowColumn);
+            sender.send(message, noFollowers, matrix.getActiveRows(RoutingModel::lowColumn));
         if (matrix.isUpperSplitActive())
-            sendToSplit(message, RoutingModel::melColumn);
+            sender.send(message, noFollowers, matrix.getActiveRows(RoutingModel::melColumn));
     }
 }
 
@@ -98,7 +93,8 @@ void MonoSplitter::applyVoiceRules(const juce::MidiMessage& message)
         if (currentNote == -1)
         {
             currentNote = note;
-            sendToVoiceRows(message, noFollowers);
+            currentRows = matrix.getOutputsForVoice(0).rowList();
+            sender.send(message, noFollowers, currentRows);
         }
         else
         {
@@ -118,7 +114,7 @@ void MonoSplitter::applyVoiceRules(const juce::MidiMessage& message)
     if (waitingNotes.empty())
     {
         currentNote = -1;
-        sendToVoiceRows(message, noFollowers);
+        sender.send(message, noFollowers, currentRows);
         return;
     }
 
@@ -138,5 +134,18 @@ void MonoSplitter::applyVoiceRules(const juce::MidiMessage& message)
     takeover.assign(1, waitingNotes[best]);
     waitingNotes.erase(waitingNotes.begin() + (std::ptrdiff_t)best);
     currentNote = takeover.front().getNoteNumber();
-    sendToVoiceRows(message, takeover);
+
+    // The released note ends where it sounded; the key taking over plays where the voice is
+    // routed now, right behind the note-off when that is the same rows.
+    const auto rows = matrix.getOutputsForVoice(0).rowList();
+    if (rows == currentRows)
+    {
+        sender.send(message, takeover, currentRows);
+    }
+    else
+    {
+        sender.send(message, noFollowers, currentRows);
+        sender.send(takeover.front(), noFollowers, rows);
+        currentRows = rows;
+    }
 }

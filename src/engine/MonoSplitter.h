@@ -11,7 +11,8 @@
 
 /** The allocator for one voice: the first key held sounds on voice 1; keys pressed meanwhile
     wait, and when the sounding key is released the waiting key nearest to it takes over.
-    Notes outside the poly range go to the Low and Mel rows while those splits are on.
+    Notes outside the poly range go to the Low and Mel rows while those splits are on. Every
+    note-off goes to the rows its note-on went to, whatever the routing is now.
 
     dispatch() runs on the input threads and reset() on the message thread; one lock makes each
     of them whole with respect to the others. */
@@ -31,12 +32,13 @@ public:
 
 private:
     void applyVoiceRules(const juce::MidiMessage& message);
-    void sendToSplit(const juce::MidiMessage& message, int column);
-    void sendToVoiceRows(const juce::MidiMessage& message, const std::vector<juce::MidiMessage>& followers);
+    /** Sends a split note-on to the rows of a split column and remembers them for its note-off. */
+    void startSplitNote(const juce::MidiMessage& message, int column);
 
     const RoutingModel& matrix;
     juce::CriticalSection lock;
     int currentNote = -1;
+    RowList currentRows;
     std::vector<juce::MidiMessage> waitingNotes;
     SplitNoteMemory splitNotes;
     const std::vector<juce::MidiMessage> noFollowers;

@@ -1,6 +1,7 @@
 #include "engine/OutputPortBank.h"
 
 #include "engine/EngineLog.h"
+#include "engine/MidiPacket.h"
 #include "engine/RealTimeThread.h"
 
 #include <cstdarg>
@@ -146,7 +147,7 @@ void OutputPortBank::receiveCallback(void*, const unsigned char* bytes, int32_t 
     }
 
     if (bank->loopbackHandler)
-        bank->loopbackHandler(juce::MidiMessage(bytes, (int)count, 0.0));
+        MidiPacket::forEachMessage(bytes, (int)count, bank->loopbackHandler);
 }
 
 void OutputPortBank::debugPrint(const char* format, ...)

@@ -15,6 +15,9 @@ constexpr juce::uint8 releaseVelocity = 89;
 constexpr int noDistance = 1000;
 // Every key of a keyboard held at once fits without allocating.
 constexpr size_t heldCapacity = 128;
+// Re-voicings one tick apart that are played ahead before the first is begun. A chain that
+// comes to rest takes a handful; one that never does is taken as going round in circles.
+constexpr int maxChain = 64;
 
 juce::MidiMessage releaseMessage(int note)
 {
@@ -29,7 +32,6 @@ PolyObject::PolyObject(const RoutingModel& m, const EngineSettings& s, DelayedMi
     , sender(s, queue)
 {
     slotNotes.fill(-1);
-    slotVoices.fill(-1);
     heldList.reserve(heldCapacity);
     memory.reserve(numSlots);
     sender.output = [this](const juce::MidiMessage& message, int row)
@@ -115,13 +117,15 @@ std::vector<int> PolyObject::getHeldNotes() const
 void PolyObject::assignSlot(int slot, const juce::MidiMessage& noteOn, int numVoices)
 {
     slotNotes[(size_t)slot] = noteOn.getNoteNumber();
-    slotVoices[(size_t)slot] = numVoices - 1 - slot;
+    if (!simulating)
+        slotRows[(size_t)slot] = matrix.getOutputsForVoice(numVoices - 1 - slot).rowList();
     sendToVoiceOfSlot(noteOn, slot);
 }
 
 void PolyObject::sendToVoiceOfSlot(const juce::MidiMessage& message, int slot)
 {
-    sender.send(message, followers, matrix.getOutputsForVoice(slotVoices[(size_t)slot]));
+    if (!simulating)
+        sender.send(message, followers, slotRows[(size_t)slot]);
 }
 
 void PolyObject::releaseSlot(int slot)
@@ -192,10 +196,91 @@ void PolyObject::hiResTimerCallback()
     const juce::ScopedLock sl(heldLock);
 
     // The countdown keeps falling while nothing is due; it must not wrap around.
-    if (analysisCountdown > std::numeric_limits<int>::min() && --analysisCountdown == 0)
+    if (analysisCountdown > std::numeric_limits<int>::min() && --analysisCountdown == 0 &&
+        !analysisWouldOnlyRepeat())
         runAnalysis();
 
     runMemoryTimer();
+}
+
+PolyObject::Voicing PolyObject::currentVoicing() const
+{
+    Voicing v;
+    v.slots = slotNotes;
+    v.memory.fill(-1);
+    const juce::ScopedLock ml(memoryLock);
+    v.memorySize = (int)memory.size();
+    std::copy(memory.begin(), memory.end(), v.memory.begin());
+    return v;
+}
+
+void PolyObject::restoreVoicing(const Voicing& v)
+{
+    slotNotes = v.slots;
+    const juce::ScopedLock ml(memoryLock);
+    memory.assign(v.memory.begin(), v.memory.begin() + v.memorySize);
+}
+
+int PolyObject::occupiedSlots(const Voicing& v) const
+{
+    const int n = juce::jmin(matrix.getNumVoices(), numSlots);
+    int occupied = 0;
+    for (int s = 0; s < n; ++s)
+        occupied += v.slots[(size_t)s] != -1 ? 1 : 0;
+    return occupied;
+}
+
+bool PolyObject::analysisWouldOnlyRepeat()
+{
+    // An analysis that changes the voicing asks for another one on the next tick. Where the
+    // memory pulls a note one way and the pitch order the other, that chain can come back to a
+    // voicing it passed before, and then it goes round for as long as the keys are held,
+    // releasing and striking notes every other tick. So the chain is first played ahead without
+    // sending anything; a loop is entered only as far as its voicing that sounds the most notes,
+    // and there the voices rest.
+    const juce::ScopedLock ml(memoryLock);
+    const Voicing start = currentVoicing();
+    std::array<Voicing, maxChain> seen;
+    seen[0] = start;
+    int length = 1;
+    int loopStart = -1;
+    bool endless = true;
+
+    simulating = true;
+    while (length < maxChain)
+    {
+        analysisCountdown = 0;
+        runAnalysis();
+        if (analysisCountdown != 1)
+        {
+            endless = false;
+            break;
+        }
+
+        const Voicing next = currentVoicing();
+        for (int i = 0; i < length && loopStart < 0; ++i)
+            if (seen[(size_t)i] == next)
+                loopStart = i;
+        if (loopStart >= 0)
+        {
+            endless = false;
+            break;
+        }
+        seen[(size_t)length++] = next;
+    }
+    simulating = false;
+    restoreVoicing(start);
+    analysisCountdown = 0;
+
+    if (endless)
+        return true;
+    if (loopStart != 0)
+        return false;
+
+    int most = 0;
+    for (int i = 0; i < length; ++i)
+        most = juce::jmax(most, occupiedSlots(seen[(size_t)i]));
+    return occupiedSlots(start) == most;
 }
 
 void PolyObject::runAnalysis()
@@ -211,7 +296,8 @@ void PolyObject::runAnalysis()
 
     if (occupied == n)
     {
-        EngineLog::get().write("Num Notes Playing == Num Voices == do nothing");
+        if (!simulating)
+            EngineLog::get().write("Num Notes Playing == Num Voices == do nothing");
         return;
     }
 
@@ -483,6 +569,7 @@ void PolyObject::reset()
             memory.clear();
         }
         slotNotes.fill(-1);
+        sender.forgetNotes();
         analysisCountdown = waitTime();
         memoryCountdown = (int)settings.getMemoryResetTime();
     }

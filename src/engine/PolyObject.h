@@ -13,7 +13,8 @@
     are assigned together to the voice slots in pitch order: slot 0 sounds the lowest note and
     plays voice n - 1, the highest slot plays voice 1. The last full chord is remembered, so that
     when more or fewer keys are held than there are voices, notes go to the voices whose last
-    notes were nearest.
+    notes were nearest. Each slot's note-off goes to the rows its note-on went to, and keys held
+    still never make it play: a re-voicing that would only go round in circles is not begun.
 
     Its tick runs every millisecond on its own timer thread while the poly mode is on (or is
     stepped by a test). addNoteEvent() runs on the input threads and reset() on the message
@@ -50,7 +51,20 @@ public:
     std::vector<int> getHeldNotes() const;
 
 private:
+    /** What the analysis works on, as a value that can be set aside and put back. */
+    struct Voicing
+    {
+        std::array<int, numSlots> slots;
+        std::array<int, numSlots> memory;
+        int memorySize = 0;
+        bool operator==(const Voicing&) const = default;
+    };
+
     bool needsTicks() const;
+    bool analysisWouldOnlyRepeat();
+    Voicing currentVoicing() const;
+    void restoreVoicing(const Voicing& voicing);
+    int occupiedSlots(const Voicing& voicing) const;
     void runAnalysis();
     void runMemoryTimer();
     void rememberVoicing();
@@ -73,10 +87,12 @@ private:
     std::vector<juce::MidiMessage> heldList;
     int analysisCountdown = -1;
     std::array<int, numSlots> slotNotes;
-    // The voice each slot's note was sent to: its release goes the same way even when the
-    // voice count has changed since.
-    std::array<int, numSlots> slotVoices;
+    // The rows each slot's note was sent to: its release goes the same way even when the voice
+    // count or the routing has changed since.
+    std::array<RowList, numSlots> slotRows;
     VoiceSender sender;
+    // While an analysis is played ahead to see where it leads: nothing is sent or printed.
+    bool simulating = false;
     const std::vector<juce::MidiMessage> followers;
 
     juce::CriticalSection memoryLock;

@@ -23,17 +23,21 @@ namespace
 constexpr juce::uint8 releaseVelocity = 89;
 } // namespace
 
-void PolySplitter::sendToSplit(const juce::MidiMessage& message, int column)
+void PolySplitter::startSplitNote(const juce::MidiMessage& message, int column)
 {
-    sender.send(message, followers, matrix.getActiveRows(column));
+    const auto rows = matrix.getActiveRows(column);
+    splitNotes.noteOn(message.getNoteNumber(), rows);
+    sender.send(message, followers, rows);
 }
 
 void PolySplitter::reset()
 {
     {
         const juce::ScopedLock sl(lock);
-        splitNotes.releaseAll([this](int note, int column)
-                              { sendToSplit(juce::MidiMessage::noteOff(1, note, releaseVelocity), column); });
+        splitNotes.releaseAll(
+            [this](int note, const RowList& rows)
+            { sender.send(juce::MidiMessage::noteOff(1, note, releaseVelocity), followers, rows); });
+        sender.forgetNotes();
     }
     poly.reset();
 }
@@ -47,9 +51,9 @@ void PolySplitter::dispatch(const juce::MidiMessage& message)
 
         if (MidiRules::isNoteOff(message))
         {
-            const int column = splitNotes.takeNoteOff(note);
-            if (column != -1)
-                sendToSplit(message, column);
+            RowList rows;
+            if (splitNotes.takeNoteOff(note, rows))
+                sender.send(message, followers, rows);
             else
                 poly.addNoteEvent(message);
             return;
@@ -57,14 +61,9 @@ void PolySplitter::dispatch(const juce::MidiMessage& message)
 
         const int column = matrix.getSplitColumnForNote(note, false);
         if (column != RoutingModel::noSplit)
-        {
-            splitNotes.noteOn(note, column);
-            sendToSplit(message, column);
-        }
+            startSplitNote(message, column);
         else
-        {
             poly.addNoteEvent(message);
-        }
         return;
     }
 
@@ -73,8 +72,8 @@ void PolySplitter::dispatch(const juce::MidiMessage& message)
         for (int v = 0; v < matrix.getNumVoices(); ++v)
             sender.send(message, followers, matrix.getOutputsForVoice(v));
         if (matrix.isLowerSplitActive())
-            sendToSplit(message, RoutingModel::lowColumn);
+            sender.send(message, followers, matrix.getActiveRows(RoutingModel::lowColumn));
         if (matrix.isUpperSplitActive())
-            sendToSplit(message, RoutingModel::melColumn);
+            sender.send(message, followers, matrix.getActiveRows(RoutingModel::melColumn));
     }
 }

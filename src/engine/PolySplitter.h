@@ -23,7 +23,8 @@ public:
     VoiceSender& getSender() { return sender; }
 
 private:
-    void sendToSplit(const juce::MidiMessage& message, int column);
+    /** Sends a split note-on to the rows of a split column and remembers them for its note-off. */
+    void startSplitNote(const juce::MidiMessage& message, int column);
 
     const RoutingModel& matrix;
     juce::CriticalSection lock; // guards splitNotes

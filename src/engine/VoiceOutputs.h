@@ -1,7 +1,23 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+
+/** Rows in ascending order, fixed capacity. */
+struct RowList
+{
+    std::array<int, 32> rows{};
+    int size = 0;
+
+    void add(int row) { rows[(size_t)size++] = row; }
+    const int* begin() const { return rows.data(); }
+    const int* end() const { return rows.data() + size; }
+    bool operator==(const RowList& other) const
+    {
+        return std::equal(begin(), end(), other.begin(), other.end());
+    }
+};
 
 /** The rows, and their port numbers, that take one voice: two arrays of equal length.
     Fixed capacity (one entry per row at most), so asking the matrix allocates nothing. */
@@ -21,15 +37,12 @@ struct VoiceOutputs
     }
 
     bool isEmpty() const { return size == 0; }
-};
 
-/** Rows in ascending order, fixed capacity. */
-struct RowList
-{
-    std::array<int, VoiceOutputs::maxEntries> rows{};
-    int size = 0;
-
-    void add(int row) { rows[(size_t)size++] = row; }
-    const int* begin() const { return rows.data(); }
-    const int* end() const { return rows.data() + size; }
+    RowList rowList() const
+    {
+        RowList list;
+        for (int i = 0; i < size; ++i)
+            list.add(rows[(size_t)i]);
+        return list;
+    }
 };

@@ -50,6 +50,29 @@ int VoiceSender::getNumNoteDelays() const
     return (int)noteDelays.size();
 }
 
+void VoiceSender::forgetNotes()
+{
+    const juce::ScopedLock sl(sendLock);
+    noteDelays.clear();
+}
+
+int VoiceSender::takeNoteDelay(const juce::MidiMessage& noteOff, int row)
+{
+    // Exactly this note on this channel and row, the oldest first: the same note struck twice on
+    // a row ends in the order it began.
+    auto match = std::find_if(noteDelays.begin(), noteDelays.end(),
+                              [&](const NoteDelay& d) {
+                                  return d.note == noteOff.getNoteNumber() &&
+                                         d.channel == noteOff.getChannel() && d.row == row;
+                              });
+    if (match == noteDelays.end())
+        return -1;
+
+    const int delay = match->delay;
+    noteDelays.erase(match);
+    return delay;
+}
+
 void VoiceSender::send(const juce::MidiMessage& message, const std::vector<juce::MidiMessage>& followers,
                        const int* rows, int numRows)
 {
@@ -101,24 +124,13 @@ void VoiceSender::sendVariedCopy(const juce::MidiMessage& message,
     {
         copy = juce::MidiMessage::noteOn(channel, message.getNoteNumber(), vary(message.getFloatVelocity()));
         if (noteDelays.size() < maxNoteDelays)
-            noteDelays.push_back({message.getNoteNumber(), delay, row});
+            noteDelays.push_back({message.getNoteNumber(), channel, delay, row});
     }
     else if (message.isNoteOff(true))
     {
         copy = juce::MidiMessage::noteOff(channel, message.getNoteNumber(), vary(message.getFloatVelocity()));
-
-        auto match = std::find_if(noteDelays.begin(), noteDelays.end(),
-                                  [&](const NoteDelay& d)
-                                  { return d.note == message.getNoteNumber() && d.row == row; });
-        if (match != noteDelays.end())
-        {
-            delay = match->delay + noteOffExtraDelay;
-            noteDelays.erase(match);
-        }
-        else
-        {
-            delay = unmatchedNoteOffDelay;
-        }
+        const int noteOnDelay = takeNoteDelay(message, row);
+        delay = noteOnDelay >= 0 ? noteOnDelay + noteOffExtraDelay : unmatchedNoteOffDelay;
     }
     else if (message.isController())
     {
@@ -137,7 +149,7 @@ void VoiceSender::sendVariedCopy(const juce::MidiMessage& message,
         if (follower.isNoteOn(false))
         {
             if (noteDelays.size() < maxNoteDelays)
-                noteDelays.push_back({follower.getNoteNumber(), delay, row});
+                noteDelays.push_back({follower.getNoteNumber(), follower.getChannel(), delay, row});
             queue.addMessage(juce::MidiMessage::noteOn(follower.getChannel(), follower.getNoteNumber(),
                                                        varyFollower(follower.getFloatVelocity())),
                              row, delay, callbackId);

@@ -47,10 +47,14 @@ public:
     /** Humanized note-ons still waiting for their note-off through this sender. */
     int getNumNoteDelays() const;
 
+    /** Forgets every humanized note-on: its owner has just released all it sounded. */
+    void forgetNotes();
+
 private:
     struct NoteDelay
     {
         int note;
+        int channel;
         int delay;
         int row;
     };
@@ -66,6 +70,9 @@ private:
     void sendVariedCopy(const juce::MidiMessage& message, const std::vector<juce::MidiMessage>& followers,
                         int row, int position, double timing, double variation);
     Variation drawVariation(double variation);
+    /** The delay the note-on this note-off ends was given on that row, forgotten from now on;
+        -1 when it was not humanized there. */
+    int takeNoteDelay(const juce::MidiMessage& noteOff, int row);
 
     juce::int64 callbackId;
     const EngineSettings& settings;

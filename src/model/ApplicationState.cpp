@@ -20,7 +20,8 @@ ApplicationState::ApplicationState(Options options)
                 options.engine)
     , inputManager(
           inputSelection,
-          [this](const juce::MidiMessage& message) { processor.processInputMessage(message); },
+          [this](const juce::MidiMessage& message, juce::uint64 input)
+          { processor.processInputMessage(message, input); },
           options.inputs)
 {
     arrangement.addListener(this);

@@ -1,5 +1,6 @@
 #include "engine/DelayedMidiMessageTimer.h"
 #include "engine/EngineLog.h"
+#include "engine/EnginePass.h"
 
 #include <gtest/gtest.h>
 
@@ -90,6 +91,32 @@ TEST_F(QueueFixture, MessagesQueuedByACallbackAreVisitedInTheSameTick)
     EXPECT_EQ(tickOf(70), 3);
     EXPECT_EQ(tickOf(71), 3);
     EXPECT_EQ(tickOf(72), 4) << "delay 2 from inside a tick: that tick counts as the first";
+}
+
+TEST_F(QueueFixture, AMessageQueuedAcrossTargetsKeepsItsPlaceAmongAllTargets)
+{
+    using Order = DelayedMidiMessageTimer::Order;
+    {
+        const EnginePass pass;
+        queue.addMessage(on(60), 1, 1, owner);
+        queue.addMessage(on(61), 1, 0, owner);
+        queue.addMessage(on(62), 9, 0, owner, Order::acrossTargets);
+        queue.addMessage(on(63), 2, 0, owner);
+    }
+    EXPECT_TRUE(delivered.empty()) << "61 waits behind 60, 62 behind 61, 63 behind 62";
+
+    tick();
+    ASSERT_EQ(delivered.size(), 4u);
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(delivered[i].note, 60 + (int)i);
+
+    {
+        const EnginePass pass;
+        queue.addMessage(on(64), 9, 0, owner, Order::acrossTargets);
+        queue.addMessage(on(65), 2, 0, owner);
+    }
+    ASSERT_EQ(delivered.size(), 6u) << "with nothing waiting, both leave at once";
+    EXPECT_EQ(delivered[5].tick, 1);
 }
 
 TEST_F(QueueFixture, DelayMinusOneLeavesWithTheFirstWaitingNoteOn)

@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <mutex>
+#include <set>
+#include <string>
+#include <tuple>
 #include <vector>
 
 /** One message written to a port, with the step on which it left. */
@@ -22,6 +26,71 @@ struct PortWrite
     bool isNoteOff() const
     {
         return (status() & 0xf0) == 0x80 || ((status() & 0xf0) == 0x90 && data2() == 0);
+    }
+};
+
+/** What the ports were told, folded message by message: per port, channel and note the note-ons
+    still waiting for their note-off, and per port and channel whether the sustain pedal is down. */
+struct PortState
+{
+    std::map<std::tuple<int, int, int>, int> sounding;
+    std::set<std::pair<int, int>> pedalsDown;
+    /** Note-offs that ended nothing on their port. */
+    int unmatchedNoteOffs = 0;
+    /** Notes whose last word on their port was a note-off although a note-on of theirs still
+        counts: a receiver that ends a key at its note-off no longer sounds them. */
+    std::set<std::tuple<int, int, int>> cut;
+
+    void apply(const PortWrite& w)
+    {
+        const int channel = (w.status() & 0x0f) + 1;
+        const std::tuple<int, int, int> key{w.port, channel, w.data1()};
+        if (w.isNoteOn())
+        {
+            ++sounding[key];
+            cut.erase(key);
+        }
+        else if (w.isNoteOff())
+        {
+            auto it = sounding.find(key);
+            if (it == sounding.end() || it->second == 0)
+                ++unmatchedNoteOffs;
+            else if (--it->second == 0)
+                sounding.erase(it);
+            else
+                cut.insert(key);
+            if (sounding.count(key) == 0)
+                cut.erase(key);
+        }
+        else if ((w.status() & 0xf0) == 0xb0 && w.data1() == 64)
+        {
+            if (w.data2() > 0)
+                pedalsDown.insert({w.port, channel});
+            else
+                pedalsDown.erase({w.port, channel});
+        }
+    }
+
+    void apply(const std::vector<PortWrite>& writes)
+    {
+        for (auto& w : writes)
+            apply(w);
+    }
+
+    /** "port P channel C note N xK" for every note still sounding. */
+    std::vector<std::string> hanging() const
+    {
+        std::vector<std::string> result;
+        for (auto& [key, count] : sounding)
+            result.push_back("port " + std::to_string(std::get<0>(key)) + " channel " +
+                             std::to_string(std::get<1>(key)) + " note " + std::to_string(std::get<2>(key)) +
+                             " x" + std::to_string(count));
+        return result;
+    }
+
+    bool isSounding(int port, int channel, int note) const
+    {
+        return sounding.count({port, channel, note}) > 0;
     }
 };
 
@@ -88,7 +157,10 @@ struct EngineFixture : StandaloneModels
             tick();
     }
 
-    void play(const juce::MidiMessage& m) { processor->processInputMessage(m); }
+    void play(const juce::MidiMessage& m, juce::uint64 input = 0)
+    {
+        processor->processInputMessage(m, input);
+    }
     void noteOn(int note, int velocity = 100, int channel = 1)
     {
         play(juce::MidiMessage::noteOn(channel, note, (juce::uint8)velocity));

@@ -1,7 +1,5 @@
+#include "EngineFixture.h"
 #include "NoteListenerFunction.h"
-#include "engine/StandaloneModels.h"
-
-#include <gtest/gtest.h>
 
 #include <random>
 #include <thread>
@@ -140,4 +138,119 @@ TEST(EngineStress, InputThreadsTimersAndEditsTogether)
 
     EXPECT_GT(written.load(), 0);
     EXPECT_GT(lit.load(), 0);
+}
+
+// The note rules across threads: three keyboards play on their own threads (two share a channel)
+// while both timers tick on theirs and the message thread edits the routing, changes the voice
+// count and switches bypass. Once the hands let go and everything has drained, nothing sounds.
+TEST(EngineStress, NotesEndWhereTheyBeganWhileEveryThreadPlays)
+{
+    StandaloneModels engine;
+    auto& matrix = engine.matrix;
+    DelayedMidiMessageTimer queue{EngineClock::ownThread};
+
+    std::mutex portsLock;
+    PortState ports;
+    MidiProcessor::Options options;
+    options.queue = &queue;
+    options.libraryFileName = "libbmidilib2-absent.so";
+    options.portOutput = [&](int port, const juce::MidiMessage& m)
+    {
+        const std::lock_guard<std::mutex> guard(portsLock);
+        ports.apply(PortWrite{0, port, bytesOf(m)});
+    };
+
+    auto processor = std::make_unique<MidiProcessor>(engine.models(), options);
+    for (int v = 0; v < 8; ++v)
+        matrix.setRouted(v, v, true);
+    matrix.setRouted(8, RoutingModel::lowVoiceIndex, true);
+    matrix.setLowerSplitActive(true);
+    engine.settings.setNoteTiming(0.05);
+    engine.settings.setWaitTime(10);
+
+    std::atomic<bool> playing{true};
+    auto player = [&](juce::uint64 input, int channel, unsigned seed)
+    {
+        std::mt19937 random(seed);
+        std::vector<int> held;
+        bool pedal = false;
+        while (playing.load())
+        {
+            const int note = 30 + (int)(random() % 50);
+            if (held.size() < 6 && random() % 2 == 0)
+            {
+                processor->processInputMessage(juce::MidiMessage::noteOn(channel, note, (juce::uint8)100),
+                                               input);
+                held.push_back(note);
+            }
+            else if (!held.empty())
+            {
+                processor->processInputMessage(juce::MidiMessage::noteOff(channel, held.back()), input);
+                held.pop_back();
+            }
+            if (random() % 16 == 0)
+            {
+                pedal = !pedal;
+                processor->processInputMessage(
+                    juce::MidiMessage::controllerEvent(channel, 64, pedal ? 127 : 0), input);
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        for (int note : held)
+            processor->processInputMessage(juce::MidiMessage::noteOff(channel, note), input);
+        if (pedal)
+            processor->processInputMessage(juce::MidiMessage::controllerEvent(channel, 64, 0), input);
+    };
+
+    std::thread first(player, 1, 1, 1u);
+    std::thread second(player, 2, 1, 2u);
+    std::thread third(player, 3, 5, 3u);
+
+    std::mt19937 random(4);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    while (std::chrono::steady_clock::now() < end)
+    {
+        switch (random() % 6)
+        {
+            case 0:
+            {
+                const int n = 1 + (int)(random() % 8);
+                matrix.setNumVoices(n);
+                processor->setAllocatorMode(n != 1 ? 1 : 0);
+                break;
+            }
+            case 1:
+                matrix.setRouted((int)(random() % 10), (int)(random() % 10) - 1, random() % 2 == 0);
+                break;
+            case 2:
+                matrix.setPort((int)(random() % 10), 1 + (int)(random() % 4));
+                break;
+            case 3:
+                matrix.setLowerSplitActive(random() % 2 == 0);
+                matrix.setPolyRange(30 + (int)(random() % 20), 60 + (int)(random() % 20));
+                break;
+            default:
+                engine.switches.setBypass(random() % 3 == 0);
+                processor->resetEngine();
+                break;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+
+    playing.store(false);
+    first.join();
+    second.join();
+    third.join();
+
+    // Every key is up: what is still queued (humanized rows, delayed note-offs) drains.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (queue.getNumWaiting() > 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    processor.reset();
+
+    EXPECT_EQ(queue.getNumWaiting(), 0);
+    EXPECT_TRUE(ports.sounding.empty()) << testing::PrintToString(ports.hanging());
+    EXPECT_TRUE(ports.pedalsDown.empty());
+    EXPECT_EQ(ports.unmatchedNoteOffs, 0);
+    EXPECT_TRUE(ports.cut.empty());
 }

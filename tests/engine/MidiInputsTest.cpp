@@ -16,10 +16,12 @@ struct InputsTest : BusFixture, StandaloneModels
     std::mutex mutex;
     std::condition_variable arrived;
     std::vector<int> heard;
+    std::vector<int> heardSizes;
     NoteListenerFunction keyboard{liveInput, [this](const juce::MidiMessage& m)
                                   {
                                       std::lock_guard<std::mutex> lock(mutex);
                                       heard.push_back(m.getNoteNumber());
+                                      heardSizes.push_back(m.getRawDataSize());
                                       arrived.notify_all();
                                   }};
 
@@ -37,7 +39,10 @@ struct InputsTest : BusFixture, StandaloneModels
         InputManager::Options inputOptions;
         inputOptions.includeSystemDevices = false;
         inputManager = std::make_unique<InputManager>(
-            inputs, [this](const juce::MidiMessage& m) { processor->processInputMessage(m); }, inputOptions);
+            inputs,
+            [this](const juce::MidiMessage& m, juce::uint64 input)
+            { processor->processInputMessage(m, input); },
+            inputOptions);
     }
 
     ~InputsTest() override { inputManager.reset(); }
@@ -67,6 +72,11 @@ struct Keyboard
     {
         const unsigned char bytes[] = {0x90, (unsigned char)note, 100};
         BMIDI_Send(connection, bytes, 3);
+    }
+
+    void send(const std::vector<unsigned char>& bytes)
+    {
+        BMIDI_Send(connection, bytes.data(), (int)bytes.size());
     }
 };
 } // namespace
@@ -133,4 +143,31 @@ TEST_F(InputsTest, TheLoopbackPortPlaysIntoTheEngineWhenSwitchedOn)
     BMIDI_AppWrite(writer, bytes, 3);
     EXPECT_EQ(waitForNotes(1), std::vector<int>{64});
     BMIDI_AppClose(writer);
+}
+
+TEST_F(InputsTest, PacketsArriveAsWholeMessagesAndBrokenOnesAreDropped)
+{
+    inputs.rows = {{"Test Keys", true}};
+    inputManager->updateInputs();
+    processor->setLoopbackEnabled(true);
+    int error = 0;
+    auto* loopback = BMIDI_AppOpenWriter("Marvolanto Loopback", &error);
+    ASSERT_NE(loopback, nullptr);
+
+    Keyboard keys("Test Keys");
+    auto write = [&](const std::vector<unsigned char>& bytes)
+    { BMIDI_AppWrite(loopback, bytes.data(), (int)bytes.size()); };
+
+    // Running status, then a note-on cut short, then a marker that everything before it arrived.
+    keys.send({0x90, 0x3c, 0x64, 0x3e, 0x64});
+    keys.send({0x90, 0x3c});
+    keys.send({0x90, 0x40, 0x64});
+    EXPECT_EQ(waitForNotes(3), (std::vector<int>{60, 62, 64}));
+
+    write({0x80, 0x3c, 0x00, 0x3e, 0x00});
+    write({0x90, 0x41});
+    write({0xf8, 0x90, 0xf8, 0x45, 0x64}); // clock bytes may fall between a message's bytes
+    EXPECT_EQ(waitForNotes(6), (std::vector<int>{60, 62, 64, 60, 62, 69}));
+    EXPECT_EQ(heardSizes, (std::vector<int>{3, 3, 3, 3, 3, 3}));
+    BMIDI_AppClose(loopback);
 }

@@ -69,7 +69,7 @@ TEST_F(ProcessorTest, SystemMessagesKeepTheirStatusInBypass)
     auto w = takeWrites();
     ASSERT_EQ(w.size(), 32u);
     EXPECT_EQ(w[0].bytes, (std::vector<juce::uint8>{0xf8}));
-    EXPECT_TRUE(processor->getSentNotes(0).isEmpty()) << "a one-byte message has no first data byte";
+    EXPECT_TRUE(processor->getSoundingNotes(0).isEmpty());
 }
 
 TEST_F(ProcessorTest, Controller31AsksForAQuickLoadSlotAndGoesNowhereElse)
@@ -124,7 +124,7 @@ TEST_F(ProcessorTest, ANoteOnWithVelocityZeroIsANoteOffEverywhere)
     EXPECT_EQ(w[1].tick, 26);
 }
 
-TEST_F(ProcessorTest, AllNotesOffSilencesEveryPortWithWhatWasSent)
+TEST_F(ProcessorTest, AllNotesOffSilencesEveryPortWithWhatSoundsThere)
 {
     route(0, {3});
     matrix.setPort(3, 7); // row 3 plays on port index 6
@@ -134,6 +134,7 @@ TEST_F(ProcessorTest, AllNotesOffSilencesEveryPortWithWhatWasSent)
     takeWrites();
 
     processor->resetEngine();
+    tick();
 
     auto w = takeWrites();
     ASSERT_EQ(w.size(), 32u + 2u);
@@ -152,8 +153,12 @@ TEST_F(ProcessorTest, AllNotesOffSilencesEveryPortWithWhatWasSent)
     EXPECT_EQ(port6, (std::vector<Bytes>{{0x80, 60, 127}, {0xb0, 123, 0}}));
     EXPECT_EQ(port9, (std::vector<Bytes>{{0xb0, 123, 0}}));
 
+    tick(60);
+    EXPECT_TRUE(takeWrites().empty()) << "the allocator's own release ends nothing more";
+
     processor->allNotesOff();
-    EXPECT_EQ(takeWrites().size(), 32u) << "the sets were emptied";
+    tick();
+    EXPECT_EQ(takeWrites().size(), 32u) << "nothing sounds any more";
 }
 
 TEST_F(ProcessorTest, ARowWithoutAPortSendsNothingAndRecordsNothing)
@@ -163,7 +168,7 @@ TEST_F(ProcessorTest, ARowWithoutAPortSendsNothingAndRecordsNothing)
     tick(5);
     EXPECT_TRUE(takeWrites().empty());
     for (int p = 0; p < 32; ++p)
-        EXPECT_TRUE(processor->getSentNotes(p).isEmpty());
+        EXPECT_TRUE(processor->getSoundingNotes(p).isEmpty());
 }
 
 TEST_F(ProcessorTest, PortsOutsideTheBankAreIgnored)
@@ -198,6 +203,7 @@ TEST_F(ProcessorTest, TheWaitingQuickLoadIsAppliedOnceTheInputIsSilent)
     takeWrites();
     play(juce::MidiMessage::controllerEvent(1, 64, 0));
     processor->handlePendingRequests();
+    tick();
 
     EXPECT_EQ(loads, 1);
     EXPECT_EQ(applied, 1);

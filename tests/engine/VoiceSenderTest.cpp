@@ -220,3 +220,31 @@ TEST_F(VoiceSenderTest, FollowersGetTheNoteOffsDelayAndAreRemembered)
     tick(600);
     EXPECT_EQ(sender.getNumNoteDelays(), 0);
 }
+
+TEST_F(VoiceSenderTest, ANoteOffTakesTheDelayOfItsOwnNoteOnAndTheRecordWithIt)
+{
+    settings.setNoteTiming(1.0);
+    juce::Random expected(seed);
+    const Draws first = Draws::next(expected);
+    const Draws second = Draws::next(expected);
+
+    // The same note on two channels of one row: each note-off is matched to its own channel's
+    // note-on, and a record once used is gone.
+    send(juce::MidiMessage::noteOn(1, 60, (juce::uint8)100), {0, 1});
+    send(juce::MidiMessage::noteOn(2, 60, (juce::uint8)100), {0, 1});
+    tick(1);
+    send(juce::MidiMessage::noteOff(2, 60), {0, 1});
+    send(juce::MidiMessage::noteOff(1, 60), {0, 1});
+    tick(600);
+
+    auto noteOffTick = [&](int channel)
+    {
+        for (auto& s : sent)
+            if (s.row == 1 && s.message.isNoteOff() && s.message.getChannel() == channel)
+                return s.tick;
+        return -1;
+    };
+    EXPECT_EQ(noteOffTick(2), 1 + second.r + 5);
+    EXPECT_EQ(noteOffTick(1), 1 + first.r + 5);
+    EXPECT_EQ(sender.getNumNoteDelays(), 0);
+}

@@ -1,0 +1,420 @@
+#include "EngineFixture.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <random>
+
+// Random performances as musicians give them: several keyboards on their own channels, the
+// sustain pedal, repeated note-ons, note-ons with velocity 0, the matrix edited and power and
+// bypass switched while keys are held, humanized rows, one voice and several. Whatever is played,
+// every note-on must get its note-off on the same port, channel and note, nothing may sound that
+// no key holds, nothing may play while the hands are still, and a reset lifts every pedal.
+//
+// MARVOLANTO_PROPERTY_EVENTS sets how many events are played in all (a longer run),
+// MARVOLANTO_PROPERTY_SEED the first performance's seed (to replay a failure), and
+// MARVOLANTO_PROPERTY_TRACE=1 prints what is played and what each port receives.
+
+namespace
+{
+long long envNumber(const char* name, long long fallback)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != 0 ? std::atoll(value) : fallback;
+}
+
+// Long enough for everything one event sets going to have left: Analysis Time (100 at most), a
+// re-voicing chain, a humanized note-on (249), its note-off (5 more, or 255 unmatched) and the
+// note-off delay before the port (101).
+constexpr int settleTicks = 600;
+// Hands held still this long after settling must leave every port silent.
+constexpr int quietTicks = 100;
+
+struct Input
+{
+    juce::uint64 number = 0;
+    int channel = 1;
+    std::set<int> held;
+    std::set<int> passedThrough; // keys struck in bypass, and held since
+    bool pedal = false;
+};
+
+/** One random configuration and performance, from one seed, with the invariants checked as it
+    goes. The first broken invariant is kept in `failure`. */
+class Performance
+{
+public:
+    Performance(unsigned seed, EngineFixture& engine)
+        : random(seed)
+        , e(engine)
+    {
+    }
+
+    std::string failure;
+    int events = 0;
+
+    void configure()
+    {
+        for (int row = 0; row < 16; ++row)
+        {
+            for (int voice = RoutingModel::lowVoiceIndex; voice <= RoutingModel::melVoiceIndex; ++voice)
+                if (chance(0.2))
+                    e.matrix.setRouted(row, voice, true);
+            // Shared ports and rows without a port are part of the test.
+            e.matrix.setPort(row, chance(0.05) ? 0 : pick(1, 6));
+        }
+        e.matrix.setLowerSplitActive(chance(0.5));
+        e.matrix.setUpperSplitActive(chance(0.5));
+        const int start = pick(36, 60);
+        e.matrix.setPolyRange(start, pick(start, 84));
+        if (chance(0.6))
+            humanize();
+        e.settings.setWaitTime(pick(10, 100));
+        e.settings.setMemoryResetTime(pick(100, 2000));
+        e.setVoices(anyVoiceCount());
+
+        inputs.resize((size_t)pick(1, 3));
+        for (size_t i = 0; i < inputs.size(); ++i)
+        {
+            inputs[i].number = i + 1;
+            // Sometimes two keyboards share a channel, and so can hold the same key.
+            inputs[i].channel = chance(0.3) ? 1 : pick(1, 16);
+        }
+    }
+
+    void play(int count)
+    {
+        for (int i = 0; i < count && failure.empty(); ++i)
+        {
+            ++events;
+            playOneEvent();
+            step(chance(0.3) ? 0 : pick(1, 40));
+            if (chance(0.04))
+                holdStill();
+        }
+    }
+
+    /** Every key and pedal up, power on, everything drained: nothing may sound. */
+    void finish()
+    {
+        if (!failure.empty())
+            return;
+        if (!powerOn)
+            switchPower(true);
+        for (auto& input : inputs)
+        {
+            for (int note : input.held)
+                send(input, juce::MidiMessage::noteOff(input.channel, note, (juce::uint8)64));
+            input.held.clear();
+            input.passedThrough.clear();
+            if (input.pedal)
+                send(input, juce::MidiMessage::controllerEvent(input.channel, 64, 0));
+            input.pedal = false;
+        }
+        step(settleTicks);
+        e.drain();
+        step(0);
+
+        if (!ports.sounding.empty())
+            fail("left sounding at the end: " + ports.hanging().front());
+        if (!ports.pedalsDown.empty())
+            fail("a pedal left down at the end on port " + std::to_string(ports.pedalsDown.begin()->first));
+    }
+
+private:
+    int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); }
+    bool chance(double p) { return std::bernoulli_distribution(p)(random); }
+
+    void fail(const std::string& what)
+    {
+        if (failure.empty())
+            failure = "event " + std::to_string(events) + ": " + what;
+    }
+
+    void send(const Input& input, const juce::MidiMessage& m)
+    {
+        trace("in " + std::to_string(input.number) + ":", m.getRawData(), m.getRawDataSize());
+        e.play(m, input.number);
+    }
+
+    void note(const std::string& what, int tick = -1)
+    {
+        if (tracing)
+            std::fprintf(stderr, "%6d  %s\n", tick < 0 ? e.now : tick, what.c_str());
+    }
+
+    void trace(const std::string& where, const juce::uint8* bytes, int size, int tick = -1)
+    {
+        if (!tracing)
+            return;
+        std::string text = where;
+        for (int i = 0; i < size; ++i)
+            text += " " + juce::String::toHexString((int)bytes[i]).paddedLeft('0', 2).toStdString();
+        note(text, tick);
+    }
+
+    void step(int ticks)
+    {
+        e.tick(ticks);
+        const auto writes = e.takeWrites();
+        for (auto& w : writes)
+            trace("port " + std::to_string(w.port) + ":", w.bytes.data(), (int)w.bytes.size(), w.tick);
+        ports.apply(writes);
+        if (ports.unmatchedNoteOffs > 0)
+            fail("a note-off that ends nothing on its port");
+        lastWrites = writes;
+    }
+
+    void humanize()
+    {
+        e.settings.setNoteTiming(pick(1, 100) / 100.0);
+        e.settings.setNoteVelo(pick(0, 100) / 100.0);
+        e.settings.setCCTiming(pick(0, 100) / 100.0);
+        e.settings.setCCValue(pick(0, 100) / 100.0);
+    }
+
+    void press(Input& input, int note)
+    {
+        input.held.insert(note);
+        if (bypass && powerOn)
+            input.passedThrough.insert(note);
+        send(input, juce::MidiMessage::noteOn(input.channel, note, (juce::uint8)pick(1, 127)));
+    }
+
+    Input& anyInput() { return inputs[(size_t)pick(0, (int)inputs.size() - 1)]; }
+
+    // One voice as often as all the others together.
+    int anyVoiceCount() { return chance(0.4) ? 1 : pick(2, 8); }
+
+    void playOneEvent()
+    {
+        auto& input = anyInput();
+        // Hands hold a few keys, not the whole keyboard.
+        const int action = input.held.size() > 6 && chance(0.5) ? 40 : pick(0, 99);
+
+        if (action < 30)
+        {
+            // A key, now and then one another keyboard on the same channel holds already.
+            const auto& other = anyInput();
+            const int note = !other.held.empty() && other.channel == input.channel && chance(0.2)
+                                 ? *std::next(other.held.begin(), pick(0, (int)other.held.size() - 1))
+                                 : pick(24, 100);
+            press(input, note);
+        }
+        else if (action < 38 && !input.held.empty())
+        {
+            // A key held struck again without a note-off between: the note-off was lost on the
+            // way, and the key is held once.
+            press(input, *std::next(input.held.begin(), pick(0, (int)input.held.size() - 1)));
+        }
+        else if (action < 65 && !input.held.empty())
+        {
+            auto it = std::next(input.held.begin(), pick(0, (int)input.held.size() - 1));
+            const int note = *it;
+            input.held.erase(it);
+            input.passedThrough.erase(note);
+            send(input, chance(0.3)
+                            ? juce::MidiMessage::noteOn(input.channel, note, (juce::uint8)0)
+                            : juce::MidiMessage::noteOff(input.channel, note, (juce::uint8)pick(0, 127)));
+        }
+        else if (action < 71)
+        {
+            input.pedal = !input.pedal;
+            send(input,
+                 juce::MidiMessage::controllerEvent(input.channel, 64, input.pedal ? pick(1, 127) : 0));
+        }
+        else if (action < 75)
+        {
+            send(input, chance(0.5)
+                            ? juce::MidiMessage::controllerEvent(input.channel, pick(1, 7), pick(0, 127))
+                            : juce::MidiMessage::pitchWheel(input.channel, pick(0, 16383)));
+        }
+        else if (action < 92)
+        {
+            editRouting();
+        }
+        else if (action < 94)
+        {
+            switchPower(!powerOn);
+        }
+        else if (action < 97)
+        {
+            switchBypass(!bypass);
+        }
+        else
+        {
+            humanize();
+        }
+    }
+
+    void editRouting()
+    {
+        switch (pick(0, 6))
+        {
+            case 0:
+            case 1:
+            {
+                // Mostly a voice that plays.
+                const int row = pick(0, 15);
+                const int voice =
+                    chance(0.8) ? pick(0, std::max(0, e.matrix.getNumVoices() - 1)) : pick(0, 7);
+                e.matrix.setRouted(row, voice, !e.matrix.isRouted(row, voice));
+                note("row " + std::to_string(row) + " voice " + std::to_string(voice) + " " +
+                     (e.matrix.isRouted(row, voice) ? "on" : "off"));
+                break;
+            }
+            case 2:
+            {
+                const int row = pick(0, 15);
+                const int column = chance(0.5) ? RoutingModel::lowVoiceIndex : RoutingModel::melVoiceIndex;
+                e.matrix.setRouted(row, column, !e.matrix.isRouted(row, column));
+                note("row " + std::to_string(row) + " split " + std::to_string(column) + " " +
+                     (e.matrix.isRouted(row, column) ? "on" : "off"));
+                break;
+            }
+            case 3:
+                if (chance(0.5))
+                    e.matrix.setLowerSplitActive(!e.matrix.isLowerSplitActive());
+                else
+                    e.matrix.setUpperSplitActive(!e.matrix.isUpperSplitActive());
+                note(std::string("splits: Low ") + (e.matrix.isLowerSplitActive() ? "on" : "off") + ", Mel " +
+                     (e.matrix.isUpperSplitActive() ? "on" : "off"));
+                break;
+            case 4:
+            {
+                const int row = pick(0, 15);
+                e.matrix.setPort(row, chance(0.05) ? 0 : pick(1, 6));
+                note("row " + std::to_string(row) + " port id " + std::to_string(e.matrix.getPort(row)));
+                break;
+            }
+            case 5:
+                e.setVoices(anyVoiceCount());
+                note("voices " + std::to_string(e.matrix.getNumVoices()));
+                break;
+            default:
+            {
+                const int start = pick(36, 60);
+                e.matrix.setPolyRange(start, pick(start, 84));
+                note("poly range " + std::to_string(e.matrix.getPolyRange().first) + " to " +
+                     std::to_string(e.matrix.getPolyRange().second));
+                break;
+            }
+        }
+    }
+
+    /** As the main window's switches do: bypass always resets the engine, power when it goes off. */
+    void switchBypass(bool on)
+    {
+        note(on ? "bypass on" : "bypass off");
+        bypass = on;
+        for (auto& input : inputs)
+            input.passedThrough.clear();
+        e.switches.setBypass(on);
+        e.processor->resetEngine();
+        checkPedalsAfterReset();
+    }
+
+    void switchPower(bool on)
+    {
+        note(on ? "power on" : "power off");
+        powerOn = on;
+        for (auto& input : inputs)
+            input.passedThrough.clear();
+        e.switches.setPower(on);
+        if (!on)
+        {
+            e.processor->resetEngine();
+            checkPedalsAfterReset();
+        }
+    }
+
+    void checkPedalsAfterReset()
+    {
+        step(1);
+        if (!ports.pedalsDown.empty())
+            fail("a pedal still down after a reset on port " +
+                 std::to_string(ports.pedalsDown.begin()->first));
+    }
+
+    /** The hands stay where they are: once everything set going has left, no port may receive
+        anything, and every note sounding must be one a key holds. */
+    void holdStill()
+    {
+        step(settleTicks);
+        step(quietTicks);
+        if (!lastWrites.empty())
+            fail("port " + std::to_string(lastWrites.front().port) +
+                 " played while the keys were held still (" + std::to_string(lastWrites.size()) +
+                 " messages in " + std::to_string(quietTicks) + " ticks)");
+
+        for (auto& [key, count] : ports.sounding)
+        {
+            const auto [port, channel, note] = key;
+            bool held = false;
+            for (auto& input : inputs)
+                held = held || (input.held.count(note) > 0 && channel == (bypass ? input.channel : 1));
+            if (!held || !powerOn)
+                fail("port " + std::to_string(port) + " sounds note " + std::to_string(note) +
+                     " on channel " + std::to_string(channel) + ", which no key holds");
+        }
+
+        // In bypass every port plays what the hands hold (and struck since bypass came on).
+        for (auto& input : inputs)
+            for (int note : input.passedThrough)
+                for (int port = 0; port < MidiProcessor::numPorts; ++port)
+                    if (!ports.isSounding(port, input.channel, note))
+                        fail("in bypass, port " + std::to_string(port) + " lost note " +
+                             std::to_string(note) + " while its key is held");
+
+        for (auto& [port, channel, note] : ports.cut)
+            fail("port " + std::to_string(port) + " ended note " + std::to_string(note) +
+                 " while a note-on for it still counted");
+    }
+
+    const bool tracing = envNumber("MARVOLANTO_PROPERTY_TRACE", 0) != 0;
+    std::mt19937 random;
+    EngineFixture& e;
+    PortState ports;
+    std::vector<PortWrite> lastWrites;
+    std::vector<Input> inputs;
+    bool powerOn = true;
+    bool bypass = false;
+};
+} // namespace
+
+TEST(NoteHygieneProperty, RandomPerformancesLeaveNothingSoundingStuckOrRepeating)
+{
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    constexpr long long defaultEvents = 20000;
+#else
+    constexpr long long defaultEvents = 100000;
+#endif
+    const long long budget = envNumber("MARVOLANTO_PROPERTY_EVENTS", defaultEvents);
+    const auto firstSeed = (unsigned)envNumber("MARVOLANTO_PROPERTY_SEED", 1);
+
+    const auto started = std::chrono::steady_clock::now();
+    testing::internal::CaptureStdout();
+    long long played = 0;
+    int performances = 0;
+    std::vector<std::string> failures;
+    for (unsigned seed = firstSeed; played < budget && failures.size() < 3; ++seed)
+    {
+        EngineFixture engine;
+        Performance performance(seed, engine);
+        performance.configure();
+        std::mt19937 length(seed);
+        performance.play(std::uniform_int_distribution<int>(100, 400)(length));
+        performance.finish();
+
+        played += performance.events;
+        ++performances;
+        if (!performance.failure.empty())
+            failures.push_back("seed " + std::to_string(seed) + ", " + performance.failure);
+    }
+    testing::internal::GetCapturedStdout();
+
+    const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::printf("%lld events in %d performances from seed %u, %.1f s\n", played, performances, firstSeed,
+                seconds);
+    EXPECT_TRUE(failures.empty()) << testing::PrintToString(failures)
+                                  << "\nreplay one with MARVOLANTO_PROPERTY_SEED=<seed>";
+}
