@@ -1,6 +1,8 @@
 #include "EngineFixture.h"
 #include "NoteListenerFunction.h"
 
+#include <algorithm>
+#include <array>
 #include <random>
 #include <thread>
 
@@ -149,15 +151,26 @@ TEST(EngineStress, NotesEndWhereTheyBeganWhileEveryThreadPlays)
     auto& matrix = engine.matrix;
     DelayedMidiMessageTimer queue{EngineClock::ownThread};
 
-    std::mutex portsLock;
-    PortState ports;
+    // The writes are only stored while the threads play, and read afterwards: a slow port writer
+    // would fill the ports' outboxes, which is not what this test is about.
+    struct Write
+    {
+        int port;
+        int size;
+        std::array<juce::uint8, 3> bytes;
+    };
+    std::mutex writesLock;
+    std::vector<Write> writes;
+    writes.reserve(1 << 20);
     MidiProcessor::Options options;
     options.queue = &queue;
     options.libraryFileName = "libbmidilib2-absent.so";
     options.portOutput = [&](int port, const juce::MidiMessage& m)
     {
-        const std::lock_guard<std::mutex> guard(portsLock);
-        ports.apply(PortWrite{0, port, bytesOf(m)});
+        Write w{port, juce::jmin(3, m.getRawDataSize()), {}};
+        std::copy_n(m.getRawData(), w.size, w.bytes.begin());
+        const std::lock_guard<std::mutex> guard(writesLock);
+        writes.push_back(w);
     };
 
     auto processor = std::make_unique<MidiProcessor>(engine.models(), options);
@@ -168,13 +181,15 @@ TEST(EngineStress, NotesEndWhereTheyBeganWhileEveryThreadPlays)
     engine.settings.setNoteTiming(0.05);
     engine.settings.setWaitTime(10);
 
-    std::atomic<bool> playing{true};
+    // Every thread stops at the same time of its own accord: a thread that writes the ports for
+    // the others (see PortOutbox) must not keep the players going by being slow to stop them.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
     auto player = [&](juce::uint64 input, int channel, unsigned seed)
     {
         std::mt19937 random(seed);
         std::vector<int> held;
         bool pedal = false;
-        while (playing.load())
+        while (std::chrono::steady_clock::now() < end)
         {
             const int note = 30 + (int)(random() % 50);
             if (held.size() < 6 && random() % 2 == 0)
@@ -207,7 +222,6 @@ TEST(EngineStress, NotesEndWhereTheyBeganWhileEveryThreadPlays)
     std::thread third(player, 3, 5, 3u);
 
     std::mt19937 random(4);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
     while (std::chrono::steady_clock::now() < end)
     {
         switch (random() % 6)
@@ -237,7 +251,6 @@ TEST(EngineStress, NotesEndWhereTheyBeganWhileEveryThreadPlays)
         std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
 
-    playing.store(false);
     first.join();
     second.join();
     third.join();
@@ -248,6 +261,10 @@ TEST(EngineStress, NotesEndWhereTheyBeganWhileEveryThreadPlays)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     processor.reset();
 
+    PortState ports;
+    for (const auto& w : writes)
+        ports.apply(
+            PortWrite{0, w.port, std::vector<juce::uint8>(w.bytes.begin(), w.bytes.begin() + w.size)});
     EXPECT_EQ(queue.getNumWaiting(), 0);
     EXPECT_TRUE(ports.sounding.empty()) << testing::PrintToString(ports.hanging());
     EXPECT_TRUE(ports.pedalsDown.empty());
