@@ -18,6 +18,33 @@ BypassOverlay::BypassOverlay()
     setName("BypassOverlay");
 }
 
+void BypassOverlay::setEditorArea(juce::Rectangle<int> area)
+{
+    if (area == editorArea)
+        return;
+    editorArea = area;
+    setInterceptsMouseClicks(editorArea.isEmpty(), false);
+    repaint();
+}
+
+juce::Rectangle<float> BypassOverlay::getSignArea() const
+{
+    const auto bounds = getLocalBounds().toFloat();
+    const auto editor = editorArea.toFloat().getIntersection(bounds);
+    if (editor.isEmpty())
+        return bounds;
+
+    // The free strip beside the editor in which the sign can be largest.
+    const juce::Rectangle<float> strips[] = {
+        bounds.withBottom(editor.getY()), bounds.withTop(editor.getBottom()), bounds.withRight(editor.getX()),
+        bounds.withLeft(editor.getRight())};
+    auto best = strips[0];
+    for (const auto& strip : strips)
+        if (juce::jmin(strip.getWidth(), strip.getHeight()) > juce::jmin(best.getWidth(), best.getHeight()))
+            best = strip;
+    return best;
+}
+
 void BypassOverlay::paint(juce::Graphics& g)
 {
     auto& palette = *OstrelColour::getInstance();
@@ -28,15 +55,14 @@ void BypassOverlay::paint(juce::Graphics& g)
     g.setColour(accent.withAlpha(0.6f));
     g.drawRect(bounds, frameThickness);
 
-    const float iconSize =
-        juce::jmin(maxIconSize, iconRatio * juce::jmin(bounds.getWidth(), bounds.getHeight()));
+    const auto sign = getSignArea();
+    const float iconSize = juce::jmin(maxIconSize, iconRatio * juce::jmin(sign.getWidth(), sign.getHeight()));
     const float captionHeight = captionRatio * iconSize;
-    const float top = bounds.getCentreY() - 0.5f * (iconSize + captionHeight);
-    icon.draw(g, {bounds.getCentreX() - 0.5f * iconSize, top, iconSize, iconSize}, accent);
+    const float top = sign.getCentreY() - 0.5f * (iconSize + captionHeight);
+    icon.draw(g, {sign.getCentreX() - 0.5f * iconSize, top, iconSize, iconSize}, accent);
 
     g.setColour(accent);
     g.setFont(palette.getFont(captionHeight, true));
-    g.drawText("BYPASS",
-               juce::Rectangle<float>(bounds.getX(), top + iconSize, bounds.getWidth(), captionHeight),
+    g.drawText("BYPASS", juce::Rectangle<float>(sign.getX(), top + iconSize, sign.getWidth(), captionHeight),
                juce::Justification::centred, false);
 }

@@ -42,6 +42,7 @@ MainComponent::MainComponent(ApplicationState& s)
     setName("MainComponent");
     setWantsKeyboardFocus(true);
     addKeyListener(this);
+    juce::Desktop::getInstance().addFocusChangeListener(this);
 
     bypassOverlay.onClick = [this] { controls.setBypass(false); };
     presets.onPresetLoaded = [this] { state.getProcessor().resetEngine(); };
@@ -76,6 +77,7 @@ MainComponent::MainComponent(ApplicationState& s)
     coverMask.setAlwaysOnTop(true);
     pluginContainer.setAlwaysOnTop(true);
     matrix.setPluginEditorHost(&pluginContainer);
+    pluginContainer.onEditorChanged = [this] { keepBypassSignBesideEditor(); };
 
     controls.addListener(this);
     showOverlays();
@@ -87,8 +89,12 @@ MainComponent::~MainComponent()
 {
     stopTimer();
     controls.removeListener(this);
+    juce::Desktop::getInstance().removeFocusChangeListener(this);
+    if (keyWindow != nullptr)
+        keyWindow->removeKeyListener(this);
     removeKeyListener(this);
     // The container goes before the matrix that shows its editors in it.
+    pluginContainer.onEditorChanged = nullptr;
     matrix.closePluginEditor();
     matrix.setPluginEditorHost(nullptr);
 }
@@ -110,6 +116,13 @@ void MainComponent::showOverlays()
 {
     offOverlay.setVisible(!controls.isPowerOn());
     bypassOverlay.setVisible(controls.isBypassOn() && !offOverlay.isVisible());
+}
+
+void MainComponent::keepBypassSignBesideEditor()
+{
+    const auto editor = pluginContainer.getEditorArea();
+    bypassOverlay.setEditorArea(editor.isEmpty() ? editor
+                                                 : bypassOverlay.getLocalArea(&pluginContainer, editor));
 }
 
 void MainComponent::bypassSwitched(bool)
@@ -136,6 +149,16 @@ bool MainComponent::keyPressed(const juce::KeyPress& key, juce::Component*)
             matrix.closePluginEditor();
         else
             controls.setPower(!powerOn);
+        return true;
+    }
+    if (key.getKeyCode() == juce::KeyPress::tabKey)
+    {
+        // Tab switches pages; left to the framework it would walk the focus into the matrix's
+        // controls, where Return and the arrows change the arrangement.
+        if (powerOn && menuBar.performButton.isEnabled())
+            controls.setPage(controls.getPage() == MainControls::orchestratePage
+                                 ? MainControls::performPage
+                                 : MainControls::orchestratePage);
         return true;
     }
     if (!powerOn)
@@ -180,6 +203,38 @@ bool MainComponent::presetShortcut(const juce::KeyPress& key)
         default:
             return false;
     }
+}
+
+void MainComponent::parentHierarchyChanged()
+{
+    // A key pressed while the window itself holds the focus (as it is activated, before the focus
+    // comes on here) must reach the shortcuts too.
+    auto* window = getTopLevelComponent();
+    if (window == this)
+        window = nullptr;
+    if (window == keyWindow.getComponent())
+        return;
+    if (keyWindow != nullptr)
+        keyWindow->removeKeyListener(this);
+    keyWindow = window;
+    if (window != nullptr)
+        window->addKeyListener(this);
+}
+
+void MainComponent::globalFocusChanged(juce::Component*)
+{
+    // The shortcuts are dead wherever else the focus rests in this window: on the window itself,
+    // on nothing (a click on a plug-in's background), on a label whose editor just closed or on a
+    // control of an editor. Only a text being typed keeps it.
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    if (focused == this || dynamic_cast<juce::TextEditor*>(focused) != nullptr)
+        return;
+    if (focused != nullptr && focused != getTopLevelComponent() && !isParentOf(focused))
+        return;
+    auto* peer = getPeer();
+    if (peer == nullptr || !peer->isFocused() || isCurrentlyBlockedByAnotherModalComponent())
+        return;
+    grabKeyboardFocus();
 }
 
 double MainComponent::zoomFactor(double zoomValue)
@@ -267,6 +322,7 @@ void MainComponent::resized()
     offOverlay.setBounds(getLocalBounds());
     pluginContainer.setBounds(getLocalBounds());
     bypassOverlay.setBounds(0, b, w, keyboardArea.getY() - b);
+    keepBypassSignBesideEditor();
 
     repaint();
 }

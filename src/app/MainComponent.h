@@ -16,6 +16,7 @@
 class MainComponent : public juce::Component,
                       private juce::Timer,
                       private juce::KeyListener,
+                      private juce::FocusChangeListener,
                       private MainControls::Listener
 {
 public:
@@ -44,10 +45,13 @@ private:
     void timerCallback() override;
     bool keyPressed(const juce::KeyPress& key, juce::Component* origin) override;
     bool presetShortcut(const juce::KeyPress& key);
+    void globalFocusChanged(juce::Component* focused) override;
+    void parentHierarchyChanged() override;
     void powerSwitched(bool on) override;
     void bypassSwitched(bool on) override;
     void pageSelected(int page) override;
     void showOverlays();
+    void keepBypassSignBesideEditor();
 
     ApplicationState& state;
     MainControls& controls;
@@ -65,6 +69,7 @@ private:
     PluginContainer pluginContainer;
 
     double zoom = 1.0;
+    juce::Component::SafePointer<juce::Component> keyWindow;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MainComponent)
 };

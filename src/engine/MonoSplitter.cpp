@@ -66,11 +66,9 @@ void MonoSplitter::dispatch(const juce::MidiMessage& message)
             return;
         }
 
-        const auto [start, end] = matrix.getPolyRange();
-        if (matrix.isLowerSplitActive() && note < start)
-            startSplitNote(message, RoutingModel::lowColumn);
-        else if (matrix.isUpperSplitActive() && note > end)
-            startSplitNote(message, RoutingModel::melColumn);
+        const int column = matrix.getSplitColumnForNote(note, true);
+        if (column != RoutingModel::noSplit)
+            startSplitNote(message, column);
         else
         {
             applyVoiceRules(message);

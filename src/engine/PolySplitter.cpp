@@ -59,15 +59,9 @@ void PolySplitter::dispatch(const juce::MidiMessage& message)
             return;
         }
 
-        // Unlike one voice, the start note itself belongs to Low and the end note to Mel.
-        const auto [start, end] = matrix.getPolyRange();
-        const int lo = start + 1;
-        const int hi = std::max(lo, end);
-
-        if (note < lo && matrix.isLowerSplitActive())
-            startSplitNote(message, RoutingModel::lowColumn);
-        else if (note >= hi && matrix.isUpperSplitActive())
-            startSplitNote(message, RoutingModel::melColumn);
+        const int column = matrix.getSplitColumnForNote(note, false);
+        if (column != RoutingModel::noSplit)
+            startSplitNote(message, column);
         else
             poly.addNoteEvent(message);
         return;

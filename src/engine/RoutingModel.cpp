@@ -1,5 +1,7 @@
 #include "engine/RoutingModel.h"
 
+#include <algorithm>
+
 namespace
 {
 constexpr int defaultPolyStart = 36;
@@ -50,6 +52,18 @@ std::pair<int, int> RoutingModel::getPolyRange() const
 {
     const uint64_t packed = polyRange.load(std::memory_order_relaxed);
     return {(int)(int32_t)(uint32_t)(packed >> 32), (int)(int32_t)(uint32_t)packed};
+}
+
+int RoutingModel::getSplitColumnForNote(int note, bool oneVoice) const
+{
+    const auto [start, end] = getPolyRange();
+    const int lo = oneVoice ? start : start + 1;
+    const int hi = oneVoice ? end + 1 : std::max(lo, end);
+    if (note < lo && isLowerSplitActive())
+        return lowColumn;
+    if (note >= hi && isUpperSplitActive())
+        return melColumn;
+    return noSplit;
 }
 
 int RoutingModel::getPort(int row) const

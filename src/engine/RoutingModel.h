@@ -21,6 +21,7 @@ public:
     static constexpr int melVoiceIndex = 8;
     static constexpr int lowColumn = 0;
     static constexpr int melColumn = 1;
+    static constexpr int noSplit = -1;
 
     RoutingModel();
 
@@ -33,6 +34,10 @@ public:
     bool isUpperSplitActive() const { return upperSplit.load(std::memory_order_relaxed); }
     /** Start and end note, read together. */
     std::pair<int, int> getPolyRange() const;
+    /** The split column a note goes to, or noSplit when it goes to the voices. With one voice
+        both ends of the poly range stay on the voice; the poly allocator gives the start note to
+        Low and the end note to Mel. */
+    int getSplitColumnForNote(int note, bool oneVoice) const;
     /** The item id of a row's port box: 1 to 32, 0 when none is selected. */
     int getPort(int row) const;
     bool isRouted(int row, int voiceIndex) const;

@@ -1,5 +1,6 @@
 #include "lookandfeel/MatrixComboBoxLAF.h"
 
+#include "lookandfeel/DimmedWhenDisabled.h"
 #include "lookandfeel/OstrelColour.h"
 #include "lookandfeel/PortFeed.h"
 
@@ -33,6 +34,7 @@ juce::Colour backgroundFor(PortFeed feed)
 void MatrixComboBoxLAF::drawComboBox(juce::Graphics& g, int width, int height, bool, int, int, int, int,
                                      juce::ComboBox& box)
 {
+    const DimmedWhenDisabled dimmed(g, box);
     const auto feed = feedOf(box);
     const auto bounds = juce::Rectangle<float>((float)width, (float)height).reduced(0.5f);
     g.setColour(backgroundFor(feed));

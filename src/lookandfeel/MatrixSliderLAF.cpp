@@ -1,10 +1,12 @@
 #include "lookandfeel/MatrixSliderLAF.h"
 
+#include "lookandfeel/DimmedWhenDisabled.h"
 #include "lookandfeel/OstrelColour.h"
 
 void MatrixSliderLAF::drawLinearSlider(juce::Graphics& g, int x, int y, int width, int height, float, float,
                                        float, juce::Slider::SliderStyle, juce::Slider& slider)
 {
+    const DimmedWhenDisabled dimmed(g, slider);
     auto& palette = *OstrelColour::getInstance();
     const auto track = juce::Rectangle<float>((float)x, (float)y, (float)width, (float)height);
     const float radius = 0.5f * track.getWidth();

@@ -1,5 +1,6 @@
 #include "lookandfeel/MenuButtonLAF.h"
 
+#include "lookandfeel/DimmedWhenDisabled.h"
 #include "lookandfeel/OstrelColour.h"
 
 namespace
@@ -22,6 +23,7 @@ MenuButtonLAF::MenuButtonLAF(const char* svgData, int svgSize, juce::Colour onFi
 void MenuButtonLAF::drawToggleButton(juce::Graphics& g, juce::ToggleButton& button, bool highlighted,
                                      bool down)
 {
+    const DimmedWhenDisabled dimmed(g, button, highlighted, down);
     auto& palette = *OstrelColour::getInstance();
     const auto box = button.getLocalBounds().toFloat().reduced(1.0f);
     const float corner = cornerRatio * box.getHeight();

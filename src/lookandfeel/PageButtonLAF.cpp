@@ -1,5 +1,6 @@
 #include "lookandfeel/PageButtonLAF.h"
 
+#include "lookandfeel/DimmedWhenDisabled.h"
 #include "lookandfeel/OstrelColour.h"
 
 namespace
@@ -19,6 +20,7 @@ PageButtonLAF::PageButtonLAF(const char* svgData, int svgSize)
 void PageButtonLAF::drawToggleButton(juce::Graphics& g, juce::ToggleButton& button, bool highlighted,
                                      bool down)
 {
+    const DimmedWhenDisabled dimmed(g, button, highlighted, down);
     auto& palette = *OstrelColour::getInstance();
     const auto bounds = button.getLocalBounds().toFloat();
     const auto segment = bounds.reduced(insetRatio * bounds.getHeight());

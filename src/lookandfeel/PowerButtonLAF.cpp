@@ -1,6 +1,7 @@
 #include "lookandfeel/PowerButtonLAF.h"
 
 #include "BinaryData.h"
+#include "lookandfeel/DimmedWhenDisabled.h"
 #include "lookandfeel/OstrelColour.h"
 
 PowerButtonLAF::PowerButtonLAF()
@@ -12,6 +13,7 @@ PowerButtonLAF::PowerButtonLAF()
 void PowerButtonLAF::drawToggleButton(juce::Graphics& g, juce::ToggleButton& button, bool highlighted,
                                       bool down)
 {
+    const DimmedWhenDisabled dimmed(g, button, highlighted, down);
     auto& palette = *OstrelColour::getInstance();
     const auto bounds = button.getLocalBounds().toFloat();
     const float side = juce::jmin(bounds.getWidth(), bounds.getHeight());

@@ -1,10 +1,12 @@
 #include "lookandfeel/RowEnableButtonLAF.h"
 
+#include "lookandfeel/DimmedWhenDisabled.h"
 #include "lookandfeel/OstrelColour.h"
 
 void RowEnableButtonLAF::drawToggleButton(juce::Graphics& g, juce::ToggleButton& button, bool highlighted,
-                                          bool)
+                                          bool down)
 {
+    const DimmedWhenDisabled dimmed(g, button, highlighted, down);
     auto& palette = *OstrelColour::getInstance();
     const auto bounds = button.getLocalBounds().toFloat();
     const auto side = juce::jmin(bounds.getWidth(), bounds.getHeight()) - 2.0f;

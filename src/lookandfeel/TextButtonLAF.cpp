@@ -1,5 +1,6 @@
 #include "lookandfeel/TextButtonLAF.h"
 
+#include "lookandfeel/DimmedWhenDisabled.h"
 #include "lookandfeel/OstrelColour.h"
 
 namespace
@@ -24,6 +25,7 @@ juce::Colour TextButtonLAF::getOnColour(const juce::Button& button)
 void TextButtonLAF::drawToggleButton(juce::Graphics& g, juce::ToggleButton& button, bool highlighted,
                                      bool down)
 {
+    const DimmedWhenDisabled dimmed(g, button, highlighted, down);
     auto& palette = *OstrelColour::getInstance();
     const auto box = button.getLocalBounds().toFloat().reduced(1.0f);
     const bool on = button.getToggleState();

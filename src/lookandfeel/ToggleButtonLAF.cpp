@@ -1,5 +1,6 @@
 #include "lookandfeel/ToggleButtonLAF.h"
 
+#include "lookandfeel/DimmedWhenDisabled.h"
 #include "lookandfeel/OstrelColour.h"
 
 namespace
@@ -9,8 +10,10 @@ constexpr float lightRatio = 0.5f;
 constexpr float captionRatio = 0.52f;
 } // namespace
 
-void ToggleButtonLAF::drawToggleButton(juce::Graphics& g, juce::ToggleButton& button, bool highlighted, bool)
+void ToggleButtonLAF::drawToggleButton(juce::Graphics& g, juce::ToggleButton& button, bool highlighted,
+                                       bool down)
 {
+    const DimmedWhenDisabled dimmed(g, button, highlighted, down);
     auto& palette = *OstrelColour::getInstance();
     auto area = button.getLocalBounds().toFloat();
     const auto h = area.getHeight();

@@ -1,5 +1,6 @@
 #include "lookandfeel/VoicesSelectorLAF.h"
 
+#include "lookandfeel/DimmedWhenDisabled.h"
 #include "lookandfeel/OstrelColour.h"
 
 namespace
@@ -12,6 +13,7 @@ constexpr float numberRatio = 0.55f;
 void VoicesSelectorLAF::drawToggleButton(juce::Graphics& g, juce::ToggleButton& button, bool highlighted,
                                          bool down)
 {
+    const DimmedWhenDisabled dimmed(g, button, highlighted, down);
     auto& palette = *OstrelColour::getInstance();
     const auto box = button.getLocalBounds().toFloat().reduced(1.0f);
     const float corner = cornerRatio * box.getHeight();

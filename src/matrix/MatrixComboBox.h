@@ -6,9 +6,10 @@
 
 #include <functional>
 
-/** An output row's port box: ports "1" to "32". Only a right-click opens the list (and closes it
-    while it is open), so a stray click on the matrix never reroutes a row. Its colour tells what
-    feeds the row, from the arrangement as the matrix shows it. */
+/** An output row's port box: ports "1" to "32". Only a right-click opens the list, and the next
+    right-click anywhere closes it, so a stray click on the matrix never reroutes a row; a port is
+    chosen from the list with a left click. Its colour tells what feeds the row, from the
+    arrangement as the matrix shows it. */
 template<typename Matrix, typename Column>
 class MatrixComboBox : public juce::ComboBox, public PortFeedSource
 {
@@ -23,6 +24,8 @@ public:
             addItem(juce::String(port), port);
         setWantsKeyboardFocus(false);
     }
+
+    ~MatrixComboBox() override { stopWatching(); }
 
     /** The user chose a port from the list. */
     std::function<void(int)> onPortChosen;
@@ -51,6 +54,7 @@ public:
         }
         else
         {
+            openingPress = event.eventTime;
             showPopup();
         }
     }
@@ -65,6 +69,9 @@ public:
             menu.addItem(port, juce::String(port), true, port == getSelectedId());
 
         listShowing = true;
+        leftPressSinceOpening = false;
+        // The list may be drawn over this box: the mouse is watched wherever it goes.
+        juce::Desktop::getInstance().addGlobalMouseListener(&watcher);
         juce::Component::SafePointer<MatrixComboBox> safeThis(this);
         menu.showMenuAsync(juce::PopupMenu::Options()
                                .withTargetComponent(this)
@@ -76,7 +83,8 @@ public:
                                if (safeThis == nullptr)
                                    return;
                                safeThis->listShowing = false;
-                               if (result != 0 && safeThis->onPortChosen)
+                               safeThis->stopWatching();
+                               if (result != 0 && safeThis->leftPressSinceOpening && safeThis->onPortChosen)
                                    safeThis->onPortChosen(result);
                            });
     }
@@ -84,7 +92,38 @@ public:
     bool isListShowing() const { return listShowing; }
 
 private:
+    /** Sees every press while the list shows: a right press closes it without a choice. */
+    struct PressWatcher : juce::MouseListener
+    {
+        explicit PressWatcher(MatrixComboBox& b)
+            : box(b)
+        {
+        }
+
+        void mouseDown(const juce::MouseEvent& event) override
+        {
+            if (!box.listShowing || event.eventTime == box.openingPress)
+                return;
+            if (event.mods.isPopupMenu())
+            {
+                box.leftPressSinceOpening = false;
+                juce::PopupMenu::dismissAllActiveMenus();
+            }
+            else
+            {
+                box.leftPressSinceOpening = true;
+            }
+        }
+
+        MatrixComboBox& box;
+    };
+
+    void stopWatching() { juce::Desktop::getInstance().removeGlobalMouseListener(&watcher); }
+
     Matrix& matrix;
     const int rowIndex;
     bool listShowing = false;
+    bool leftPressSinceOpening = false;
+    juce::Time openingPress;
+    PressWatcher watcher{*this};
 };

@@ -11,7 +11,13 @@ PortSettings::PortSettings(SplitraMatrix& matrix, Arrangement& arrangement)
                 onEdit(field);
         };
         // Tab in a name moves on to the next row's name, from the last row to the first.
-        row->nameLabel.onTab = [this, r] { rows[(r + 1) % numRows]->nameLabel.showEditor(); };
+        row->nameLabel.onTab = [this, r]
+        {
+            const int next = (r + 1) % numRows;
+            if (onShowRow)
+                onShowRow(next);
+            rows[next]->nameLabel.showEditor();
+        };
         addAndMakeVisible(row);
     }
 }

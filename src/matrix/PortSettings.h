@@ -26,6 +26,8 @@ public:
 
     /** Set by the matrix: open a slot's editor. */
     std::function<void(PluginField&)> onEdit;
+    /** Set by the matrix: bring a row into view. */
+    std::function<void(int row)> onShowRow;
     int getRowHeight() const { return rowHeight; }
 
     void mouseUp(const juce::MouseEvent& event) override;

@@ -51,6 +51,7 @@ SplitraMatrix::SplitraMatrix(Arrangement& a)
 
     voicesSelector.onVoicesSelected = [this](int n) { arrangement.setNumVoices(n); };
     portSettings.onEdit = [this](PluginField& field) { openPluginEditor(field); };
+    portSettings.onShowRow = [this](int row) { scrollRowIntoView(row); };
 
     for (auto* button : {&lowButton, &melButton})
     {
@@ -321,6 +322,23 @@ juce::Range<int> SplitraMatrix::getNameColumn() const
 {
     const auto name = portSettings.getRow(0).nameLabel.getBounds();
     return {portSettings.getX() + name.getX(), portSettings.getX() + name.getRight()};
+}
+
+void SplitraMatrix::scrollRowIntoView(int row)
+{
+    const int overflow = numRows * rowHeight - rowsArea.getHeight();
+    if (overflow <= 0 || row < 0 || row >= numRows)
+        return;
+
+    const int shown = juce::roundToInt(scrollSlider.getValue() * (double)overflow);
+    const int rowTop = row * rowHeight;
+    int wanted = shown;
+    if (rowTop < shown)
+        wanted = rowTop;
+    else if (rowTop + rowHeight > shown + rowsArea.getHeight())
+        wanted = rowTop + rowHeight - rowsArea.getHeight();
+    if (wanted != shown)
+        scrollSlider.setValue((double)wanted / (double)overflow, juce::sendNotificationSync);
 }
 
 void SplitraMatrix::mouseWheelMove(const juce::MouseEvent&, const juce::MouseWheelDetails& wheel)

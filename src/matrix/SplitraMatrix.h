@@ -86,6 +86,9 @@ public:
     juce::Range<int> getSlotsColumn() const;
     juce::Range<int> getNameColumn() const;
 
+    /** Scrolls as little as needed for the whole row to show. */
+    void scrollRowIntoView(int row);
+
     void mouseWheelMove(const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel) override;
     void paint(juce::Graphics& g) override;
     void resized() override;

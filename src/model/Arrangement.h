@@ -75,6 +75,12 @@ public:
     bool isLowerSplitActive() const { return routing.isLowerSplitActive(); }
     bool isUpperSplitActive() const { return routing.isUpperSplitActive(); }
     std::pair<int, int> getPolyRange() const { return routing.getPolyRange(); }
+    /** The split column the engine sends a note to in the present voice count's mode, or
+        RoutingModel::noSplit for the voices. */
+    int getSplitColumnForNote(int note) const
+    {
+        return routing.getSplitColumnForNote(note, getNumVoices() == 1);
+    }
     /** Rows with a voice on below the active count, each once, ascending. */
     juce::Array<int> getRowsWithActiveVoices() const;
     /** Rows with a voice on at or above the active count. */

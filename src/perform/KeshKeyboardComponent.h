@@ -60,6 +60,8 @@ private:
     void handleAsyncUpdate() override;
     void liveNoteReceived(const juce::MidiMessage& message) override { handleInputNote(message); }
     void splitSwitched(int) override { repaint(); }
+    // One voice keeps the range's ends on the voice, more voices send them to the splits.
+    void voicesChanged(int) override { repaint(); }
     void polyRangeChanged() override { repaint(); }
 
     LiveInputState& liveInput;

@@ -42,15 +42,19 @@ public:
         mel
     };
 
-    /** Low below the poly range and Mel above it, while those splits are on. */
+    /** Low below the poly range and Mel above it, while those splits are on: the split the engine
+        sends this key to in the present mode, so what the keyboard shows is what plays. */
     Zone getZone() const
     {
-        const auto [start, end] = arrangement.getPolyRange();
-        if (arrangement.isLowerSplitActive() && noteNumber <= start)
-            return Zone::low;
-        if (arrangement.isUpperSplitActive() && noteNumber >= end)
-            return Zone::mel;
-        return Zone::normal;
+        switch (arrangement.getSplitColumnForNote(noteNumber))
+        {
+            case RoutingModel::lowColumn:
+                return Zone::low;
+            case RoutingModel::melColumn:
+                return Zone::mel;
+            default:
+                return Zone::normal;
+        }
     }
 
     juce::Colour getZoneColour() const

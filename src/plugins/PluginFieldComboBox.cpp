@@ -4,6 +4,9 @@ PluginFieldComboBox::PluginFieldComboBox()
 {
     setName("PluginFieldComboBox");
     setMouseCursor(juce::MouseCursor::PointingHandCursor);
+    // A slot is used with the mouse only: with the focus, Return and the arrow keys would pick
+    // menu items.
+    setWantsKeyboardFocus(false);
 }
 
 void PluginFieldComboBox::mouseDown(const juce::MouseEvent& e)

@@ -197,8 +197,15 @@ void Repeater::showSteps()
 void Repeater::tempoCommitted()
 {
     const auto text = tempoField.getText();
+    // An empty field, "." or 0 gives no step length and would silence the row: the last tempo
+    // stays and shows again.
+    if (text.getDoubleValue() <= 0.0)
+    {
+        tempoField.setText(repeater.getTempoText(), juce::dontSendNotification);
+        return;
+    }
     repeater.setTempoText(text);
-    if (text.isNotEmpty() && onTempoChanged)
+    if (onTempoChanged)
         onTempoChanged(text.getIntValue());
     paramsChanged();
 }

@@ -78,8 +78,17 @@ class VirtualDisplay:
         fields = dict(line.split("=") for line in result.stdout.split())
         return int(fields["X"]), int(fields["Y"]), int(fields["WIDTH"]), int(fields["HEIGHT"])
 
-    def click(self, x, y):
-        self.xdotool("mousemove", "--sync", round(x), round(y), "click", 1)
+    def move(self, x, y):
+        """Moves the pointer and waits until it is there (which xdotool's own wait never sees
+        when the pointer is there already)."""
+        x, y = round(x), round(y)
+        fields = dict(line.split("=") for line in self.xdotool("getmouselocation", "--shell").stdout.split())
+        if (int(fields["X"]), int(fields["Y"])) != (x, y):
+            self.xdotool("mousemove", "--sync", x, y)
+
+    def click(self, x, y, button=1):
+        self.move(x, y)
+        self.xdotool("click", button)
 
     def key(self, window, *keys):
         self.xdotool("windowfocus", "--sync", window)
@@ -101,6 +110,13 @@ class VirtualDisplay:
 
     def screenshot(self, path):
         subprocess.run(["import", "-display", self.name, "-window", "root", str(path)], check=True, timeout=30)
+
+    def pixels(self, path, x, y, width, height):
+        """The colours of a rectangle of a screenshot, as rows of (r, g, b)."""
+        raw = subprocess.run(["convert", str(path), "-crop", f"{width}x{height}+{x}+{y}", "+repage", "-depth", "8",
+                              "rgb:-"], check=True, capture_output=True, timeout=30).stdout
+        colours = [tuple(raw[i:i + 3]) for i in range(0, len(raw), 3)]
+        return [colours[row * width:(row + 1) * width] for row in range(height)]
 
     def close(self):
         self.process.terminate()
@@ -154,6 +170,26 @@ class Program:
         """A left click at a point of the main window; then time for the program to handle it."""
         x0, y0, _, _ = self.screen.geometry(self.window)
         self.screen.click(x0 + point[0], y0 + point[1])
+        time.sleep(settle)
+
+    def screenshot(self, path):
+        """The whole screen, saved to path; the main window's top left corner, for pixels()."""
+        self.screen.screenshot(path)
+        return self.screen.geometry(self.window)[:2]
+
+    def colour_at(self, path, point):
+        """The colour of a window point in a screenshot taken by screenshot()."""
+        x0, y0, _, _ = self.screen.geometry(self.window)
+        return self.screen.pixels(path, x0 + round(point[0]), y0 + round(point[1]), 1, 1)[0][0]
+
+    def region(self, path, x, y, width, height):
+        """The colours of a rectangle of the window in a screenshot, as rows of (r, g, b)."""
+        x0, y0, _, _ = self.screen.geometry(self.window)
+        return self.screen.pixels(path, x0 + round(x), y0 + round(y), round(width), round(height))
+
+    def right_click(self, point, settle=0.2):
+        x0, y0, _, _ = self.screen.geometry(self.window)
+        self.screen.click(x0 + point[0], y0 + point[1], button=3)
         time.sleep(settle)
 
     def stop(self):

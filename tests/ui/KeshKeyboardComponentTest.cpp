@@ -120,25 +120,31 @@ TEST_F(KeyboardTest, ColoursKeysBySplitZone)
 {
     struct Case
     {
+        int voices;
         bool low;
         bool mel;
         int start;
         int end;
     };
     auto& palette = *OstrelColour::getInstance();
-    for (const auto& c : {Case{true, false, 47, 84}, Case{false, false, 47, 84}, Case{false, true, 47, 84},
-                          Case{true, true, 60, 61}})
+    // The zones are where the engine sends the keys: one voice keeps the range's ends, the poly
+    // allocator sends the start note to Low and the end note to Mel.
+    for (const auto& c :
+         {Case{3, true, false, 47, 84}, Case{3, false, false, 47, 84}, Case{3, false, true, 47, 84},
+          Case{3, true, true, 60, 61}, Case{1, true, true, 47, 84}, Case{1, true, true, 60, 61}})
     {
-        SCOPED_TRACE(testing::Message()
-                     << "low " << c.low << " mel " << c.mel << " range " << c.start << "-" << c.end);
+        SCOPED_TRACE(testing::Message() << c.voices << " voices, low " << c.low << " mel " << c.mel
+                                        << " range " << c.start << "-" << c.end);
+        arrangement.setNumVoices(c.voices);
         arrangement.setLowerSplitActive(c.low);
         arrangement.setUpperSplitActive(c.mel);
         arrangement.setPolyRange(c.start, c.end);
         const auto zoneOf = [&](int note)
         {
-            if (c.low && note <= c.start)
+            const bool oneVoice = c.voices == 1;
+            if (c.low && (oneVoice ? note < c.start : note <= c.start))
                 return palette.low();
-            if (c.mel && note >= c.end)
+            if (c.mel && (oneVoice ? note > c.end : note >= std::max(c.start + 1, c.end)))
                 return palette.mel();
             return palette.normalKey();
         };

@@ -1,6 +1,14 @@
+#include "lookandfeel/BypassButtonLAF.h"
 #include "lookandfeel/MarvolantoLookAndFeel.h"
+#include "lookandfeel/OrchestrateButtonLAF.h"
 #include "lookandfeel/OstrelColour.h"
+#include "lookandfeel/PerformButtonLAF.h"
+#include "lookandfeel/PowerButtonLAF.h"
+#include "lookandfeel/RowEnableButtonLAF.h"
+#include "lookandfeel/SettingsButtonLAF.h"
+#include "lookandfeel/SwitchButtonLAF.h"
 #include "lookandfeel/TextButtonLAF.h"
+#include "lookandfeel/ToggleButtonLAF.h"
 #include "lookandfeel/VoicesSelectorLAF.h"
 
 #include <gtest/gtest.h>
@@ -55,5 +63,56 @@ TEST(LookAndFeelTest, SwitchesShowTheirOwnColourOnlyWhileOn)
         EXPECT_EQ(image.getPixelAt(5, 20), c.expected);
         button.setLookAndFeel(nullptr);
     }
+}
+
+/** The sum of every pixel's red, green and blue over a button as its look draws it. */
+int brightness(juce::LookAndFeel& look, juce::ToggleButton& button, bool highlighted, bool down)
+{
+    juce::Image image(juce::Image::ARGB, button.getWidth(), button.getHeight(), true);
+    {
+        juce::Graphics g(image);
+        look.drawToggleButton(g, button, highlighted, down);
+    }
+    int sum = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            const auto c = image.getPixelAt(x, y);
+            sum += (int)(c.getFloatAlpha() * (float)(c.getRed() + c.getGreen() + c.getBlue()));
+        }
+    return sum;
+}
+
+TEST(LookAndFeelTest, EveryButtonLookDrawsADisabledButtonDimmedAndWithoutHover)
+{
+    PowerButtonLAF power;
+    BypassButtonLAF bypass;
+    OrchestrateButtonLAF orchestrate;
+    PerformButtonLAF perform;
+    SettingsButtonLAF settings;
+    TextButtonLAF text;
+    VoicesSelectorLAF voices;
+    ToggleButtonLAF toggle;
+    RowEnableButtonLAF rowEnable;
+    SwitchButtonLAF switches;
+    const std::pair<const char*, juce::LookAndFeel*> looks[] = {
+        {"power", &power},     {"bypass", &bypass},     {"orchestrate", &orchestrate},
+        {"perform", &perform}, {"settings", &settings}, {"text", &text},
+        {"voices", &voices},   {"toggle", &toggle},     {"row enable", &rowEnable},
+        {"switch", &switches}};
+    for (const auto& [name, look] : looks)
+        for (const bool on : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << name << (on ? " on" : " off"));
+            juce::ToggleButton button("Perform");
+            button.setBounds(0, 0, 120, 32);
+            button.setToggleState(on, juce::dontSendNotification);
+            const int enabled = brightness(*look, button, false, false);
+            button.setEnabled(false);
+            const int disabled = brightness(*look, button, false, false);
+            EXPECT_LT(disabled, 0.7 * enabled);
+            EXPECT_EQ(brightness(*look, button, true, false), disabled) << "hover";
+            EXPECT_EQ(brightness(*look, button, true, true), disabled) << "press";
+        }
 }
 } // namespace

@@ -85,7 +85,22 @@ TEST_F(RepeaterEditorTest, ATypedTempoIsReportedAsAWholeNumber)
     type(field, "9.5");
     EXPECT_EQ(processor.getTempoText(), "9.5");
     type(field, "1234");
-    type(field, "");
-    EXPECT_EQ(reported, (std::vector<int>{9, 123})) << "an empty tempo is not passed on";
-    EXPECT_EQ(edits, 3);
+    EXPECT_EQ(reported, (std::vector<int>{9, 123}));
+    EXPECT_EQ(edits, 2);
+}
+
+TEST_F(RepeaterEditorTest, ATempoWithoutANumberKeepsTheLastTempo)
+{
+    auto& field = *find<juce::Label>(editor, "TempoField");
+    type(field, "95");
+    std::vector<int> reported;
+    editor.onTempoChanged = [&reported](int t) { reported.push_back(t); };
+    for (const char* text : {"", ".", "0", "0.0"})
+    {
+        type(field, text);
+        EXPECT_EQ(field.getText(), "95") << "after \"" << text << "\" the field shows the tempo again";
+        EXPECT_EQ(processor.getTempoText(), "95") << text;
+    }
+    EXPECT_TRUE(reported.empty());
+    EXPECT_EQ(edits, 1) << "only the tempo typed first was an edit";
 }
