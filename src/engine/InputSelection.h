@@ -18,6 +18,22 @@ struct InputSelection
 
     std::vector<Row> rows;
 
+    /** One row per name, in the given order; a device that stays keeps its state, a new one
+        starts off. */
+    void refresh(const juce::StringArray& names)
+    {
+        std::vector<Row> next;
+        for (auto& name : names)
+        {
+            bool on = false;
+            for (auto& row : rows)
+                if (row.name == name)
+                    on = row.on;
+            next.push_back({name, on});
+        }
+        rows = std::move(next);
+    }
+
     /** The processor switched a row off because its device could not be opened; the selector
         updates its widgets and runs the row's change handling. */
     std::function<void(int row)> onRowSwitchedOff;

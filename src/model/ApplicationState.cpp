@@ -26,10 +26,21 @@ ApplicationState::ApplicationState(Options options)
 {
     arrangement.addListener(this);
     controls.addListener(this);
+    settings.addListener(this);
+
+    inputManager.onInputDevicesChanged = [this]
+    {
+        inputSelection.refresh(inputManager.getKnownInputNames());
+        settings.announceInputListChanged();
+        // Devices that stay are opened again as they were, as if chosen anew.
+        inputManager.updateInputs();
+    };
+    inputSelection.onRowSwitchedOff = [this](int) { settings.announceInputListChanged(); };
 }
 
 ApplicationState::~ApplicationState()
 {
+    settings.removeListener(this);
     controls.removeListener(this);
     arrangement.removeListener(this);
 }
@@ -48,4 +59,14 @@ void ApplicationState::powerSwitched(bool on)
 void ApplicationState::bypassSwitched(bool)
 {
     processor.resetEngine();
+}
+
+void ApplicationState::loopbackSwitched(bool on)
+{
+    processor.setLoopbackEnabled(on);
+}
+
+void ApplicationState::inputsChanged()
+{
+    inputManager.updateInputs();
 }

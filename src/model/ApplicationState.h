@@ -7,13 +7,17 @@
 #include "engine/MidiProcessor.h"
 #include "model/Arrangement.h"
 #include "model/MainControls.h"
+#include "model/SettingsState.h"
 
 /** Everything the program holds while it runs, without a window: the arrangement, the main
     switches, the engine's settings, the live input, the input selection, the engine and its
-    inputs. The windowed program builds it before its window and destroys it after; the engine
-    host builds the same thing with no window at all. It wires the engine to the models: a voice
-    count switches the allocator, power off and every bypass switch reset the engine. */
-class ApplicationState : private Arrangement::Listener, private MainControls::Listener
+    inputs, and the settings. The windowed program builds it before its window and destroys it
+    after; the engine host builds the same thing with no window at all. It wires the engine to the
+    models: a voice count switches the allocator, power off and every bypass switch reset the
+    engine, the loopback switch and the input selection reach the engine's inputs. */
+class ApplicationState : private Arrangement::Listener,
+                         private MainControls::Listener,
+                         private SettingsState::Listener
 {
 public:
     struct Options
@@ -29,6 +33,7 @@ public:
     Arrangement& getArrangement() { return arrangement; }
     MainControls& getControls() { return controls; }
     EngineSettings& getEngineSettings() { return engineSettings; }
+    SettingsState& getSettings() { return settings; }
     LiveInputState& getLiveInput() { return liveInput; }
     InputSelection& getInputSelection() { return inputSelection; }
     MidiProcessor& getProcessor() { return processor; }
@@ -38,8 +43,11 @@ private:
     void voicesChanged(int numVoices) override;
     void powerSwitched(bool on) override;
     void bypassSwitched(bool on) override;
+    void loopbackSwitched(bool on) override;
+    void inputsChanged() override;
 
     EngineSettings engineSettings;
+    SettingsState settings{engineSettings};
     MainControls controls;
     LiveInputState liveInput;
     InputSelection inputSelection;

@@ -55,7 +55,7 @@ void apply(const EngineHostOptions& options, ApplicationState& state)
     if (options.voices)
         arrangement.setNumVoices(*options.voices);
     if (options.waitTime)
-        state.getEngineSettings().setWaitTime(*options.waitTime);
+        state.getSettings().set(SettingsState::Value::waitTime, *options.waitTime);
     state.getControls().setBypass(options.bypass);
 }
 } // namespace
@@ -92,7 +92,7 @@ int main(int argc, char** argv)
         if (arrangement)
             state.getArrangement().loadState(*arrangement);
         apply(*options, state);
-        state.getProcessor().setLoopbackEnabled(true);
+        state.getSettings().setLoopback(true);
 
         for (auto& name : options->inputs)
             state.getInputSelection().rows.push_back({juce::String::fromUTF8(name.c_str()), true});
