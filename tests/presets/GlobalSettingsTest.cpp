@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 
 namespace
 {
@@ -328,7 +329,7 @@ TEST_F(GlobalSettingsTest, AnUnreadableFileChangesNothingAndIsKeptAsBadWhenRepla
         {
             juce::FileOutputStream out(file);
             ASSERT_TRUE(out.openedOk() && out.setPosition(0) && out.truncate().wasOk());
-            ASSERT_TRUE(out.write(bytes.getData(), bytes.getSize()));
+            ASSERT_TRUE(bytes.isEmpty() || out.write(bytes.getData(), bytes.getSize()));
         }
         Models m{noFactoryPresets.folder};
         m.settings.set(Value::waitTime, 33.0);
@@ -343,7 +344,10 @@ TEST_F(GlobalSettingsTest, AnUnreadableFileChangesNothingAndIsKeptAsBadWhenRepla
         const auto bad = file.getSiblingFile("GlobalSave.xml.bad");
         juce::MemoryBlock kept;
         ASSERT_TRUE(bad.loadFileAsData(kept));
-        EXPECT_TRUE(kept == bytes);
+        // (MemoryBlock's own comparison passes null to memcmp for empty blocks.)
+        const auto asBytes = [](const juce::MemoryBlock& b)
+        { return std::string(static_cast<const char*>(b.getData()), b.getSize()); };
+        EXPECT_EQ(asBytes(kept), asBytes(bytes));
         // Replaced by a complete file.
         std::unique_ptr<juce::XmlElement> root;
         ASSERT_TRUE(PresetFile::read(file, root).wasOk());
