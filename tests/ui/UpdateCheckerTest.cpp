@@ -46,6 +46,9 @@ private:
         char buffer[1024];
         while (!request.contains("\r\n\r\n"))
         {
+            // A read that does not block finds nothing when the request is still on its way.
+            if (client->waitUntilReady(true, 20000) != 1)
+                return;
             const int n = client->read(buffer, sizeof(buffer), false);
             if (n <= 0)
                 return;
