@@ -2,6 +2,7 @@
 
 #include "app/CloseDialog.h"
 #include "lookandfeel/MarvolantoLookAndFeel.h"
+#include "presets/PresetFolders.h"
 
 #include <iostream>
 
@@ -49,12 +50,22 @@ void MarvolantoApplication::initialise(const juce::String&)
     juce::LookAndFeel::setDefaultLookAndFeel(lookAndFeel.get());
 
     state = std::make_unique<ApplicationState>();
-    // The loopback input is switched on the settings page; until that page exists it can be
-    // switched on from the environment (automation, tests).
-    if (juce::SystemStats::getEnvironmentVariable("MARVOLANTO_LOOPBACK", {}) == "1")
-        state->getProcessor().setLoopbackEnabled(true);
-
     mainWindow = std::make_unique<MainWindow>(getApplicationName(), *state);
+
+    // Made once the window and its factory presets exist; the window follows the restored size.
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto* mainDisplay = displays.getPrimaryDisplay();
+    const auto userArea =
+        (mainDisplay != nullptr ? *mainDisplay : displays.displays.getReference(0)).userArea;
+    quickLoadPaths = std::make_unique<QuickLoadPathList>(PresetFolders::factoryPresets());
+    globalSettings = std::make_unique<GlobalSettings>(
+        GlobalSettings::Models{state->getSettings(), state->getInputSelection(), *quickLoadPaths},
+        GlobalSettings::UserArea{userArea.getWidth(), userArea.getHeight()});
+    if (globalSettings->isFirstRun())
+        globalSettings->save();
+    globalSettings->load();
+
+    mainWindow->getMainComponent().getMenuBar().updateChecker.startCheck();
     terminationSignals = std::make_unique<TerminationSignals>(
         [this]
         {
@@ -66,6 +77,9 @@ void MarvolantoApplication::initialise(const juce::String&)
 void MarvolantoApplication::shutdown()
 {
     terminationSignals.reset();
+    // Written while everything it copies from still exists.
+    globalSettings.reset();
+    quickLoadPaths.reset();
     mainWindow.reset();
     state.reset();
     juce::LookAndFeel::setDefaultLookAndFeel(nullptr);

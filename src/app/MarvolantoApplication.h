@@ -3,6 +3,8 @@
 #include "app/MainComponent.h"
 #include "app/TerminationSignals.h"
 #include "model/ApplicationState.h"
+#include "presets/GlobalSettings.h"
+#include "presets/QuickLoadPathList.h"
 
 /** The program: its state, made before the one main window and destroyed after it, a
     confirmation before quitting, and an orderly way down. */
@@ -41,5 +43,7 @@ private:
     std::unique_ptr<juce::LookAndFeel> lookAndFeel;
     std::unique_ptr<ApplicationState> state;
     std::unique_ptr<MainWindow> mainWindow;
+    std::unique_ptr<QuickLoadPathList> quickLoadPaths;
+    std::unique_ptr<GlobalSettings> globalSettings;
     std::unique_ptr<TerminationSignals> terminationSignals;
 };

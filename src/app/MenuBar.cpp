@@ -14,6 +14,9 @@ constexpr float orchestrateWidth = 4.2f;
 constexpr float performWidth = 3.2f;
 constexpr float pageButtonHeight = 0.9f;
 constexpr float pillCornerRatio = 0.2f;
+constexpr float updateHeightRatio = 0.33f;
+constexpr float updateWidthRatio = 6.0f;
+constexpr int updateGap = 10;
 
 // Rounds the edges rather than the size, so that side-by-side buttons meet exactly.
 juce::Rectangle<int> snap(float x, float y, float width, float height)
@@ -40,6 +43,7 @@ MenuBar::MenuBar(MainControls& c)
         button->setWantsKeyboardFocus(false);
         addAndMakeVisible(button);
     }
+    addAndMakeVisible(updateChecker);
 
     for (auto* button : {&powerButton, &bypassButton, &settingsButton})
         button->setClickingTogglesState(true);
@@ -103,6 +107,11 @@ void MenuBar::resized()
     powerButton.setBounds(snap(m, m, s, s));
     bypassButton.setBounds(snap(bypassOffset * s + m, m, bypassWidth * s, s));
     settingsButton.setBounds(snap(w - settingsOffsetFromRight * s, m, settingsWidth * s, s));
+
+    const float updateHeight = updateHeightRatio * h;
+    const float updateWidth = updateWidthRatio * updateHeight;
+    updateChecker.setBounds(
+        snap((float)(settingsButton.getX() - updateGap) - updateWidth, 0.0f, updateWidth, updateHeight));
 
     const float pageHeight = pageButtonHeight * s;
     const float pairLeft = 0.5f * w - 0.5f * (orchestrateWidth + performWidth) * s;

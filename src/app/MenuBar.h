@@ -6,14 +6,16 @@
 #include "lookandfeel/PowerButtonLAF.h"
 #include "lookandfeel/SettingsButtonLAF.h"
 #include "model/MainControls.h"
+#include "settings/UpdateChecker.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
 
-/** The strip along the top of the main window: power, bypass, the two page buttons and the
-    settings switch. A view of the main controls: its buttons show power, bypass and the page,
-    and clicking them changes the controls. The settings switch is reported through onSettings. */
+/** The strip along the top of the main window: power, bypass, the two page buttons, the
+    settings switch and, when a newer version exists, the "Update available" strip. A view of the
+    main controls: its buttons show power, bypass and the page, and clicking them changes the
+    controls. The settings switch is reported through onSettings. */
 class MenuBar : public juce::Component, private MainControls::Listener
 {
     // Declared before the buttons so that every look outlives the button using it.
@@ -40,6 +42,8 @@ public:
     juce::ToggleButton orchestrateButton{"Orchestrate"};
     juce::ToggleButton performButton{"Perform"};
     juce::ToggleButton settingsButton{"Settings"};
+    /** Checks once the program has started (startCheck). */
+    UpdateChecker updateChecker;
 
     void paint(juce::Graphics& g) override;
     void resized() override;

@@ -10,6 +10,7 @@ import time
 from Xlib import X, display as xdisplay, protocol
 
 import busclient
+import globalsave
 
 SCREEN_WIDTH = 1920
 SCREEN_HEIGHT = 1080
@@ -124,12 +125,17 @@ class VirtualDisplay:
 
 
 class Program:
-    """build/bin/Marvolanto on a display, with its own HOME, on the bus of BMIDI_BUS_DIR."""
+    """build/bin/Marvolanto on a display, with its own HOME, on the bus of BMIDI_BUS_DIR. Unless
+    the HOME holds a settings file already, or first_run asks for none, it starts with one that
+    switches the loopback input on (or off) and keeps the zoom at 1.0. The update check reads a
+    page on this machine that does not exist, unless the test names one."""
 
-    def __init__(self, screen, home, loopback=True, binary=None):
+    def __init__(self, screen, home, loopback=True, binary=None, first_run=False):
         env = {**screen.env(), "HOME": str(home)}
-        if loopback:
-            env["MARVOLANTO_LOOPBACK"] = "1"
+        env.setdefault("MARVOLANTO_VERSION_URL", "http://127.0.0.1:9/version.html")
+        env.setdefault("MARVOLANTO_UPDATES_URL", "http://127.0.0.1:9/updates.html")
+        if not first_run and not globalsave.settings_file(home).exists():
+            globalsave.write(home, loopback=loopback)
         self.started = time.monotonic()
         self.process = subprocess.Popen([binary or busclient.binary("Marvolanto")], env=env, stdout=subprocess.PIPE,
                                         stderr=subprocess.PIPE, text=True)
@@ -144,7 +150,9 @@ class Program:
         steady = 0
         while steady < STEADY_POLLS:
             if time.monotonic() > deadline or self.process.poll() is not None:
-                raise TimeoutError("the main window never appeared")
+                code = self.process.poll()
+                raise TimeoutError("the main window never appeared" +
+                                   ("" if code is None else f" (the program ended with {code})"))
             found = None
             for window in screen.windows("^Marvolanto$"):
                 geometry = screen.geometry(window, check=False)

@@ -19,10 +19,11 @@ inline juce::String stateText(const ArrangementState& state)
     return state.toXml()->toString();
 }
 
-/** A folder of its own under the system's temporary folder, removed with the object. */
+/** A folder of its own in the temporary home of this test process (test programs run side by
+    side, each with its own home), removed with the object. */
 struct TemporaryFolder
 {
-    juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+    juce::File folder = juce::File::getSpecialLocation(juce::File::userHomeDirectory)
                             .getNonexistentChildFile("marvolanto-presets-test", "", false);
 
     TemporaryFolder() { folder.createDirectory(); }

@@ -114,6 +114,9 @@ TEST_F(MenuBarTest, LaysButtonsOutFromItsHeight)
     EXPECT_EQ(menuBar.settingsButton.getBounds(), juce::Rectangle<int>(854, 10, 133, 40));
     EXPECT_EQ(menuBar.orchestrateButton.getBounds(), juce::Rectangle<int>(351, 12, 169, 36));
     EXPECT_EQ(menuBar.performButton.getBounds(), juce::Rectangle<int>(520, 12, 129, 36));
+    // The update strip: 33 % of h high at the top edge, six times as wide, ending 10 px left of
+    // the settings button.
+    EXPECT_EQ(menuBar.updateChecker.getBounds(), juce::Rectangle<int>(725, 0, 119, 20));
 }
 
 TEST_F(MenuBarTest, DrawsThePagePillOnTheBarColour)

@@ -11,7 +11,7 @@ namespace
     given in advance and what the user would be told and asked recorded. */
 struct PresetsTest : testing::Test, Arrangement::Listener
 {
-    juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+    juce::File folder = juce::File::getSpecialLocation(juce::File::userHomeDirectory)
                             .getNonexistentChildFile("marvolanto-presets-bar", "", false);
     DelayedMidiMessageTimer queue{EngineClock::steppedByCaller};
     Arrangement arrangement{queue};
@@ -185,7 +185,7 @@ TEST_F(PresetsTest, ManageOpensThePresetFolderOrSaysWhyItCannot)
 TEST(FolderOpener, WithoutAnOpenerOnThePathTheMessageSaysWhatIsMissing)
 {
     const juce::String previous = std::getenv("PATH");
-    const auto empty = juce::File::getSpecialLocation(juce::File::tempDirectory)
+    const auto empty = juce::File::getSpecialLocation(juce::File::userHomeDirectory)
                            .getNonexistentChildFile("marvolanto-no-opener", "", false);
     empty.createDirectory();
     setenv("PATH", empty.getFullPathName().toRawUTF8(), 1);
