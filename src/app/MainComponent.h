@@ -9,6 +9,7 @@
 #include "model/ApplicationState.h"
 #include "perform/KeshKeyboardComponent.h"
 #include "presets/Presets.h"
+#include "settings/ManualFile.h"
 
 /** The main window's content: the views of the application's state (the matrix, the keyboard,
     the menu bar, the overlays), laid out from the display's size and the zoom, and the keyboard
@@ -67,6 +68,8 @@ private:
     BypassOverlay bypassOverlay;
     OffOverlay offOverlay;
     PluginContainer pluginContainer;
+    // Written at start, so that the settings page's Help link finds it.
+    ManualFile manual;
 
     double zoom = 1.0;
     juce::Component::SafePointer<juce::Component> keyWindow;

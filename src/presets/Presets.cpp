@@ -1,8 +1,8 @@
 #include "presets/Presets.h"
 
 #include "matrix/SplitraMatrix.h"
+#include "presets/DesktopOpener.h"
 #include "presets/FactoryPresets.h"
-#include "presets/FolderOpener.h"
 #include "presets/PresetDialogs.h"
 #include "presets/PresetFile.h"
 

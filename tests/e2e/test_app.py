@@ -1,7 +1,9 @@
 """The windowed program, really started on a virtual display inside the test's own network
-namespace: routing made by clicking, the main window's keys, the quit question, a second copy."""
+namespace: routing made by clicking, the main window's keys, the quit question, a second copy, the
+manual written for the Help link."""
 
 import time
+from pathlib import Path
 
 import busclient
 from busclient import LOOPBACK_PORT, VOICE_PORTS, Reader, Writer
@@ -175,3 +177,9 @@ def test_a_second_copy_starts_and_adds_no_ports(program, screen, tmp_path):
     finally:
         second.kill()
     assert program.running()
+
+
+def test_the_manual_the_program_carries_is_written_at_start(program, tmp_path):
+    carried = Path(__file__).resolve().parents[2] / "resources" / "Manual.pdf"
+    written = tmp_path / "home" / ".config" / "Application Support" / "Quenfold" / "Marvolanto" / "Manual.pdf"
+    assert written.read_bytes() == carried.read_bytes()

@@ -1,6 +1,6 @@
 #include "presets/Presets.h"
 #include "matrix/SplitraMatrix.h"
-#include "presets/FolderOpener.h"
+#include "presets/DesktopOpener.h"
 #include "presets/PresetFile.h"
 
 #include <gtest/gtest.h>
@@ -182,7 +182,7 @@ TEST_F(PresetsTest, ManageOpensThePresetFolderOrSaysWhyItCannot)
     EXPECT_EQ(told, juce::StringArray("Presets folder: no opener"));
 }
 
-TEST(FolderOpener, WithoutAnOpenerOnThePathTheMessageSaysWhatIsMissing)
+TEST(DesktopOpener, WithoutAnOpenerOnThePathTheMessageSaysWhatIsMissing)
 {
     const juce::String previous = std::getenv("PATH");
     const auto empty = juce::File::getSpecialLocation(juce::File::userHomeDirectory)
