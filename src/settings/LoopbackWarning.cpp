@@ -26,8 +26,9 @@ const char* const message =
 } // namespace
 
 LoopbackWarning::LoopbackWarning()
-    : OkDialog("LoopbackWarning", dialogWidth, dialogHeight)
+    : OkDialog("LoopbackWarning")
 {
+    setSize(dialogWidth, dialogHeight);
 }
 
 void LoopbackWarning::launch(juce::Component& centreAround)

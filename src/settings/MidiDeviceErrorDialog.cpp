@@ -26,8 +26,9 @@ const char* const message =
 } // namespace
 
 MidiDeviceErrorDialog::MidiDeviceErrorDialog()
-    : OkDialog("MidiDeviceErrorDialog", dialogWidth, dialogHeight)
+    : OkDialog("MidiDeviceErrorDialog")
 {
+    setSize(dialogWidth, dialogHeight);
 }
 
 void MidiDeviceErrorDialog::launch(juce::Component& centreAround)

@@ -5,10 +5,9 @@ namespace
 constexpr int focusRetryMs = 2;
 }
 
-OkDialog::OkDialog(const juce::String& name, int width, int height)
+OkDialog::OkDialog(const juce::String& name)
 {
     setName(name);
-    setSize(width, height);
     setWantsKeyboardFocus(true);
     addKeyListener(this);
     takeFocusWhenShowing();

@@ -8,7 +8,8 @@
 class OkDialog : public juce::Component, public juce::KeyListener
 {
 public:
-    OkDialog(const juce::String& name, int width, int height);
+    /** The subclass sets the size, so that its own layout runs. */
+    explicit OkDialog(const juce::String& name);
     ~OkDialog() override;
 
     /** Shows the content in a modal dialog window without a resizer, centred around a component,

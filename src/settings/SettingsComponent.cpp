@@ -210,8 +210,10 @@ int SettingsComponent::minimumWindowHeight() const
 
 void SettingsComponent::resized()
 {
+    // Nothing is placed before the page has a size: the loopback switch warns only once it is on
+    // screen.
     const int h0 = minimumWindowHeight();
-    if (h0 <= 0)
+    if (h0 <= 0 || getLocalBounds().isEmpty())
         return;
 
     const double s = panelHeightRatio * h0;
