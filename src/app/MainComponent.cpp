@@ -1,6 +1,7 @@
 #include "app/MainComponent.h"
 
 #include "lookandfeel/OstrelColour.h"
+#include "settings/MidiDeviceErrorDialog.h"
 
 namespace
 {
@@ -34,6 +35,7 @@ MainComponent::MainComponent(ApplicationState& s)
     , controls(s.getControls())
     , matrix(s.getArrangement())
     , keyboard(s.getLiveInput(), s.getArrangement(), matrix.getPolyRangeSlider())
+    , settingsPage(s.getSettings(), s.getInputSelection())
     , menuBar(s.getControls())
     , presets(matrix)
     , screenArea(userArea())
@@ -57,10 +59,14 @@ MainComponent::MainComponent(ApplicationState& s)
     keyboard.onKeyMessage = [this](juce::MidiMessage& message)
     { state.getProcessor().processInputMessage(message); };
 
-    // The Perform page and the Settings page come with their own parts of the program.
+    // The Perform page comes with its own part of the program.
     menuBar.performButton.setEnabled(false);
-    menuBar.settingsButton.setEnabled(false);
+    menuBar.onSettings = [this](bool on) { showSettings(on); };
+    settingsPage.onClose = [this] { showSettings(false); };
+    settingsPage.onHelp = [this] { manual.open(); };
+    state.getInputManager().onInputOpenFailed = [this] { MidiDeviceErrorDialog::launch(*this); };
 
+    zoom = state.getSettings().get(SettingsState::Value::zoom);
     matrix.setZoomFactor((float)zoomFactor(zoom));
     matrix.setScreenHeight(screenArea.getHeight());
 
@@ -72,22 +78,29 @@ MainComponent::MainComponent(ApplicationState& s)
     addChildComponent(offOverlay);
     addChildComponent(coverMask);
     addAndMakeVisible(pluginContainer);
+    addChildComponent(settingsPage);
     bypassOverlay.setAlwaysOnTop(true);
     offOverlay.setAlwaysOnTop(true);
     coverMask.setAlwaysOnTop(true);
     pluginContainer.setAlwaysOnTop(true);
+    settingsPage.setAlwaysOnTop(true);
     matrix.setPluginEditorHost(&pluginContainer);
     pluginContainer.onEditorChanged = [this] { keepBypassSignBesideEditor(); };
 
     controls.addListener(this);
+    state.getSettings().addListener(this);
     showOverlays();
     setSize(minimumWidth, minimumHeight);
+    // A size restored before the window was made.
+    windowSizeChanged();
     controls.setPage(MainControls::orchestratePage);
 }
 
 MainComponent::~MainComponent()
 {
     stopTimer();
+    state.getInputManager().onInputOpenFailed = nullptr;
+    state.getSettings().removeListener(this);
     controls.removeListener(this);
     juce::Desktop::getInstance().removeFocusChangeListener(this);
     if (keyWindow != nullptr)
@@ -104,6 +117,49 @@ void MainComponent::setZoom(double newZoom)
     zoom = newZoom;
     matrix.setZoomFactor((float)zoomFactor(zoom));
     resized();
+}
+
+void MainComponent::showSettings(bool visible)
+{
+    menuBar.settingsButton.setToggleState(visible, juce::dontSendNotification);
+    if (visible)
+    {
+        // Over everything, an open plug-in editor and the power-off veil included.
+        settingsPage.setBounds(getLocalBounds());
+        settingsPage.toFront(false);
+    }
+    settingsPage.setVisible(visible);
+    resized();
+}
+
+void MainComponent::settingChanged(SettingsState::Value value)
+{
+    if (value == SettingsState::Value::zoom)
+        setZoom(state.getSettings().get(value));
+}
+
+void MainComponent::windowSizeChanged()
+{
+    if (reportingSize)
+        return;
+    auto& settings = state.getSettings();
+    const double x = settings.getWindowWidthFraction();
+    const double y = settings.getWindowHeightFraction();
+    if (x <= 0.0 || y <= 0.0)
+        return;
+    const int width = (int)(screenArea.getWidth() * x);
+    const int height = (int)(screenArea.getHeight() * y);
+    if (width != getWidth() || height != getHeight())
+        setSize(width, height);
+}
+
+void MainComponent::reportWindowSize()
+{
+    // The settings announce the size back; it is this component's own and needs no applying
+    // (and W * (w / W) may come back a hair below w).
+    const juce::ScopedValueSetter<bool> reporting(reportingSize, true);
+    state.getSettings().setWindowSize((double)getWidth() / screenArea.getWidth(),
+                                      (double)getHeight() / screenArea.getHeight());
 }
 
 void MainComponent::setCoverMaskVisible(bool visible)
@@ -145,7 +201,9 @@ bool MainComponent::keyPressed(const juce::KeyPress& key, juce::Component*)
     const bool powerOn = controls.isPowerOn();
     if (key == juce::KeyPress::escapeKey)
     {
-        if (matrix.isPluginEditorOpen())
+        if (settingsPage.isVisible())
+            showSettings(false);
+        else if (matrix.isPluginEditorOpen())
             matrix.closePluginEditor();
         else
             controls.setPower(!powerOn);
@@ -227,14 +285,17 @@ void MainComponent::globalFocusChanged(juce::Component*)
     // on nothing (a click on a plug-in's background), on a label whose editor just closed or on a
     // control of an editor. Only a text being typed keeps it.
     auto* focused = juce::Component::getCurrentlyFocusedComponent();
-    if (focused == this || dynamic_cast<juce::TextEditor*>(focused) != nullptr)
+    // While the settings page is open it holds the focus, so that Escape closes it first; keys it
+    // leaves reach the shortcuts through it.
+    auto& keyTarget = settingsPage.isVisible() ? static_cast<juce::Component&>(settingsPage) : *this;
+    if (focused == &keyTarget || dynamic_cast<juce::TextEditor*>(focused) != nullptr)
         return;
     if (focused != nullptr && focused != getTopLevelComponent() && !isParentOf(focused))
         return;
     auto* peer = getPeer();
     if (peer == nullptr || !peer->isFocused() || isCurrentlyBlockedByAnotherModalComponent())
         return;
-    grabKeyboardFocus();
+    keyTarget.grabKeyboardFocus();
 }
 
 double MainComponent::zoomFactor(double zoomValue)
@@ -274,7 +335,8 @@ void MainComponent::resized()
     }
 
     if (isShowing())
-        grabKeyboardFocus();
+        (settingsPage.isVisible() ? static_cast<juce::Component&>(settingsPage) : *this).grabKeyboardFocus();
+    reportWindowSize();
 
     const int w = getWidth();
     const int h = getHeight();
@@ -318,6 +380,8 @@ void MainComponent::resized()
                              (matrix.getNameColumn().getEnd() - matrix.getVoiceBlockBounds().getX())),
             juce::roundToInt(presetBarHeightScale * presetBarArea.getHeight())));
 
+    if (settingsPage.isVisible())
+        settingsPage.setBounds(getLocalBounds());
     coverMask.setBounds(getLocalBounds());
     offOverlay.setBounds(getLocalBounds());
     pluginContainer.setBounds(getLocalBounds());

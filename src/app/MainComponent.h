@@ -10,6 +10,7 @@
 #include "perform/KeshKeyboardComponent.h"
 #include "presets/Presets.h"
 #include "settings/ManualFile.h"
+#include "settings/SettingsComponent.h"
 
 /** The main window's content: the views of the application's state (the matrix, the keyboard,
     the menu bar, the overlays), laid out from the display's size and the zoom, and the keyboard
@@ -18,7 +19,8 @@ class MainComponent : public juce::Component,
                       private juce::Timer,
                       private juce::KeyListener,
                       private juce::FocusChangeListener,
-                      private MainControls::Listener
+                      private MainControls::Listener,
+                      private SettingsState::Listener
 {
 public:
     explicit MainComponent(ApplicationState& state);
@@ -29,10 +31,13 @@ public:
 
     SplitraMatrix& getMatrix() { return matrix; }
     MenuBar& getMenuBar() { return menuBar; }
+    SettingsComponent& getSettingsPage() { return settingsPage; }
     Presets<SplitraMatrix>& getPresets() { return presets; }
 
-    /** The "Zoom" value (0.5 to 2.5) the layout follows. */
+    /** The "Zoom" value (0.5 to 2.5) the layout follows; the settings' zoom sets it. */
     void setZoom(double zoom);
+    /** Shows or hides the settings page over everything else. */
+    void showSettings(bool visible);
 
     void paint(juce::Graphics& g) override;
     void resized() override;
@@ -51,6 +56,9 @@ private:
     void powerSwitched(bool on) override;
     void bypassSwitched(bool on) override;
     void pageSelected(int page) override;
+    void settingChanged(SettingsState::Value value) override;
+    void windowSizeChanged() override;
+    void reportWindowSize();
     void showOverlays();
     void keepBypassSignBesideEditor();
 
@@ -58,6 +66,7 @@ private:
     MainControls& controls;
     SplitraMatrix matrix;
     KeshKeyboardComponent keyboard;
+    SettingsComponent settingsPage;
     MenuBar menuBar;
     bool limitsApplied = false;
     Presets<SplitraMatrix> presets;
@@ -72,6 +81,8 @@ private:
     ManualFile manual;
 
     double zoom = 1.0;
+    // Set while the layout reports the window's size, which the settings then announce back.
+    bool reportingSize = false;
     juce::Component::SafePointer<juce::Component> keyWindow;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MainComponent)

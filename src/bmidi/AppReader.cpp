@@ -1,5 +1,7 @@
 #include "AppReader.h"
 
+#include "FileLock.h"
+
 #include "PortSockets.h"
 
 #include <atomic>
@@ -33,6 +35,13 @@ int AppReader::open(const std::string& busDirectory, std::uint64_t portId, BMIDI
     auto folder = PortFolder::open(busDirectory, portId);
     if (folder == nullptr)
         return BMIDI_ERR_NO_PORT;
+    // A port its owner holds for receiving is that owner's alone, as it is to a second owner. The
+    // direction lock is only looked at: a reader does not keep the owner from receiving later.
+    bool heldElsewhere = false;
+    if (!lockFile(folder->fd(), PortFolder::lockName, folder->path() + "/" + PortFolder::lockName,
+                  LockKind::shared, std::chrono::milliseconds(0), &heldElsewhere) &&
+        heldElsewhere)
+        return BMIDI_ERR_REFUSED;
     std::unique_ptr<AppReader> reader(new AppReader(std::move(folder), uniqueReaderName()));
     UniqueFd listening = listenAs(*reader->folder, reader->name);
     if (!listening)

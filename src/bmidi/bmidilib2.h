@@ -123,7 +123,8 @@ extern "C"
     BMIDI_EXPORT int BMIDI_AppListPorts(BMIDI_PortVisitor visit, void* user);
 
     /* Opens the named port (first match over all owners) to read what its owner sends in mode 1.
-     * The callback may run as soon as this returns. Null on failure, with the reason in *error. */
+     * The callback may run as soon as this returns. Null on failure, with the reason in *error:
+     * BMIDI_ERR_REFUSED while the owner holds the port in mode 2 (it carries nothing to read). */
     BMIDI_EXPORT BMIDI_AppConnection*
     BMIDI_AppOpenReader(const char* portName, BMIDI_AppReceiveCallback callback, void* user, int* error);
 

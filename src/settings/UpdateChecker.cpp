@@ -4,8 +4,8 @@
 
 namespace
 {
-constexpr const char* defaultVersionPage = "https://www.quenfold.com/marvolanto/version.html";
-constexpr const char* defaultUpdatesPage = "https://www.quenfold.com/marvolanto/updates.html";
+constexpr const char* defaultVersionPage = "https://quenfold.example/marvolanto/version.html";
+constexpr const char* defaultUpdatesPage = "https://quenfold.example/marvolanto/updates.html";
 constexpr juce::uint32 accent = 0xff3281f0;
 constexpr float textScale = 0.8f;
 constexpr int stopWaitMs = 2000;

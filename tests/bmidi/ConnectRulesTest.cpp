@@ -40,6 +40,29 @@ TEST_F(ConnectRulesTest, APortCarriesDataOneWayAtATime)
     }
 }
 
+TEST_F(ConnectRulesTest, AReaderIsRefusedOnlyWhileTheOwnerReceives)
+{
+    addPort("Keys", "Held Keys");
+    MessageLog log;
+    int error = -1;
+    {
+        OwnerLink receiving("Keys", 0, BMIDI_MODE_RECEIVE, ignoreMessage);
+        ASSERT_EQ(receiving.result, BMIDI_OK);
+        EXPECT_EQ(BMIDI_AppOpenReader("Held Keys", MessageLog::appCallback, &log, &error), nullptr);
+        EXPECT_EQ(error, BMIDI_ERR_REFUSED);
+    }
+
+    OwnerLink sending("Keys", 0, BMIDI_MODE_SEND);
+    const auto reader = log.openReader("Held Keys");
+    ASSERT_NE(reader, nullptr) << "the owner's release frees the port for readers";
+    ASSERT_EQ(sending.send({0x90, 60, 100}), BMIDI_OK);
+    ASSERT_TRUE(log.waitForCount(1));
+    EXPECT_EQ(log.messages().at(0), (Bytes{0x90, 60, 100}));
+    sending.disconnect();
+    OwnerLink receivingAgain("Keys", 0, BMIDI_MODE_RECEIVE, ignoreMessage);
+    EXPECT_EQ(receivingAgain.result, BMIDI_OK) << "a reader does not keep the owner from receiving";
+}
+
 TEST_F(ConnectRulesTest, MalformedConnectionsAreRefused)
 {
     addPort("Marvolanto", "Marvolanto Port 01");

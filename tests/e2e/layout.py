@@ -147,11 +147,14 @@ class MainLayout:
         return x, self.selector_button(1)[1]
 
     def menu_button(self, name):
-        """(x, y, width, height) of a menu bar button: "bypass", "settings"."""
+        """(x, y, width, height) of a menu bar button: "bypass", "perform", "settings"."""
         s = 0.67 * self.menu_bar_height
         m = (self.menu_bar_height - s) / 2
         if name == "bypass":
             return 1.25 * s + m, m, 3.1 * s, s
+        if name == "perform":
+            pair_left = self.width / 2 - 0.5 * (4.2 + 3.2) * s
+            return pair_left + 4.2 * s, m + 0.05 * s, 3.2 * s, 0.9 * s
         return self.width - 3.63 * s, m, 3.3 * s, s
 
     @property

@@ -190,20 +190,22 @@ def test_tab_in_a_name_scrolls_the_next_row_into_view(program):
 def test_disabled_buttons_look_disabled_and_do_not_light_under_the_mouse(program, tmp_path):
     layout = program.layout()
     before = shot(program, tmp_path, "menu-bar")
-    settings = layout.menu_button("settings")
+    perform = layout.menu_button("perform")
     bypass = layout.menu_button("bypass")
-    settings_look = program.region(before, *settings)
+    perform_look = program.region(before, *perform)
     bypass_look = program.region(before, *bypass)
 
-    def brightest(rows):
-        return max(sum(colour) for row in rows for colour in row)
+    def contrast(rows):
+        """How far the caption stands out from what it is drawn on (Perform sits on the page pill)."""
+        sums = [sum(colour) for row in rows for colour in row]
+        return max(sums) - min(sums)
 
-    assert brightest(settings_look) < 0.75 * brightest(bypass_look), "Settings is drawn like an enabled button"
+    assert contrast(perform_look) < 0.75 * contrast(bypass_look), "Perform is drawn like an enabled button"
     x0, y0, _, _ = program.screen.geometry(program.window)
-    program.screen.move(x0 + settings[0] + settings[2] / 2, y0 + settings[1] + settings[3] / 2)
+    program.screen.move(x0 + perform[0] + perform[2] / 2, y0 + perform[1] + perform[3] / 2)
     time.sleep(0.3)
     hovered = shot(program, tmp_path, "menu-bar-hover")
-    assert program.region(hovered, *settings) == settings_look, "a disabled button lights under the mouse"
+    assert program.region(hovered, *perform) == perform_look, "a disabled button lights under the mouse"
 
 
 def test_an_empty_tempo_keeps_the_last_tempo(program, tmp_path):
