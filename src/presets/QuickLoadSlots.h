@@ -34,6 +34,9 @@ public:
 
     QuickLoadSlots(const LiveInputState& liveInput, Loader loader, juce::File factoryFolder);
 
+    /** The windowed program loads through its preset bar, which shows the preset's name. */
+    void setLoader(Loader newLoader) { loader = std::move(newLoader); }
+
     void addSlotListener(Listener* listener) { slotListeners.add(listener); }
     void removeSlotListener(Listener* listener) { slotListeners.remove(listener); }
 
