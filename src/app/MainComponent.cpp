@@ -1,6 +1,7 @@
 #include "app/MainComponent.h"
 
 #include "lookandfeel/OstrelColour.h"
+#include "presets/PresetDialogs.h"
 
 namespace
 {
@@ -36,6 +37,7 @@ MainComponent::MainComponent(ApplicationState& s)
     , keyboard(s.getLiveInput(), s.getArrangement(), matrix.getPolyRangeSlider())
     , menuBar(s.getControls())
     , presets(matrix)
+    , performPage(s.getQuickLoad(), presets)
     , screenArea(userArea())
 {
     setComponentID("MainComponent");
@@ -57,9 +59,19 @@ MainComponent::MainComponent(ApplicationState& s)
     keyboard.onKeyMessage = [this](juce::MidiMessage& message)
     { state.getProcessor().processInputMessage(message); };
 
-    // The Perform page and the Settings page come with their own parts of the program.
-    menuBar.performButton.setEnabled(false);
+    // The Settings page comes with its own part of the program.
     menuBar.settingsButton.setEnabled(false);
+
+    // Slots load through the preset bar, which then shows the preset's name.
+    auto& quickLoad = state.getQuickLoad();
+    quickLoad.setLoader(
+        [this](const juce::File& file)
+        {
+            presets.loadPreset(file);
+            return presets.getCurrentFile() == file;
+        });
+    quickLoad.confirmOverwrite = [this](const juce::File& existing)
+    { return presets.confirm(std::make_unique<SaveOverwriteDialog>(existing), "Overwrite?"); };
 
     matrix.setZoomFactor((float)zoomFactor(zoom));
     matrix.setScreenHeight(screenArea.getHeight());
@@ -68,6 +80,7 @@ MainComponent::MainComponent(ApplicationState& s)
     addAndMakeVisible(keyboard);
     addAndMakeVisible(matrix);
     addAndMakeVisible(presets);
+    addChildComponent(performPage);
     addChildComponent(bypassOverlay);
     addChildComponent(offOverlay);
     addChildComponent(coverMask);
@@ -89,6 +102,9 @@ MainComponent::~MainComponent()
 {
     stopTimer();
     controls.removeListener(this);
+    // The slots outlive the window.
+    state.getQuickLoad().setLoader(nullptr);
+    state.getQuickLoad().confirmOverwrite = nullptr;
     juce::Desktop::getInstance().removeFocusChangeListener(this);
     if (keyWindow != nullptr)
         keyWindow->removeKeyListener(this);
@@ -135,8 +151,9 @@ void MainComponent::powerSwitched(bool)
     showOverlays();
 }
 
-void MainComponent::pageSelected(int)
+void MainComponent::pageSelected(int page)
 {
+    performPage.setVisible(page == MainControls::performPage);
     resized();
 }
 
@@ -309,6 +326,12 @@ void MainComponent::resized()
     matrix.setKeyboardReference(juce::Rectangle<int>(keyboardW, reference)
                                     .withCentre({w / 2, juce::roundToInt(keyboardReferenceY * h)})
                                     .translated(0, -contentTop));
+
+    if (performPage.isVisible())
+    {
+        performPage.setBounds(matrix.getBounds().withTrimmedBottom((int)(bandScale * k)));
+        performPage.setReferenceHeight(matrix.getRowsArea().getHeight());
+    }
 
     if (presetBarArea.isEmpty())
         presets.setBounds({});

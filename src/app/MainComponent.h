@@ -8,6 +8,7 @@
 #include "matrix/SplitraMatrix.h"
 #include "model/ApplicationState.h"
 #include "perform/KeshKeyboardComponent.h"
+#include "perform/PerformComponent.h"
 #include "presets/Presets.h"
 
 /** The main window's content: the views of the application's state (the matrix, the keyboard,
@@ -29,6 +30,7 @@ public:
     SplitraMatrix& getMatrix() { return matrix; }
     MenuBar& getMenuBar() { return menuBar; }
     Presets<SplitraMatrix>& getPresets() { return presets; }
+    PerformComponent& getPerformPage() { return performPage; }
 
     /** The "Zoom" value (0.5 to 2.5) the layout follows. */
     void setZoom(double zoom);
@@ -60,6 +62,7 @@ private:
     MenuBar menuBar;
     bool limitsApplied = false;
     Presets<SplitraMatrix> presets;
+    PerformComponent performPage;
     juce::Rectangle<int> presetBarArea;
     juce::Rectangle<int> keyboardArea;
     juce::Rectangle<int> screenArea;

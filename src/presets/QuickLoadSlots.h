@@ -89,6 +89,10 @@ public:
     /** Asked before a rename replaces another file; true for "Yes". */
     std::function<bool(const juce::File& existing)> confirmOverwrite;
 
+    /** A slot was clicked, its menu used or its name edited: the remote client shows the marks
+        again. */
+    void announceStateChanged() { selectionChanged(false); }
+
     /** A slot re-read its summaries from its file (after a save over it, for example). */
     void refreshSummaries(int slot);
 
