@@ -30,3 +30,4 @@ run "$build/bin/jack_measure" idle 1
 run "$build/bin/jack_measure" start 1
 run /usr/bin/python3 bench/app/app_measure.py "$build" 1
 run "$build/bin/preset_load_measure" 5
+run "$build/bin/quickload_measure" 3

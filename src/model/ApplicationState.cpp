@@ -53,10 +53,12 @@ ApplicationState::ApplicationState(Options options)
 
     processor.onQuickLoadRequest = [this](int slot) { quickLoad.requestLoad(slot); };
     processor.loadWaitingQuickLoad = [this] { return quickLoad.loadWaiting(); };
+    quickLoad.addSlotListener(this);
 }
 
 ApplicationState::~ApplicationState()
 {
+    quickLoad.removeSlotListener(this);
     settings.removeListener(this);
     controls.removeListener(this);
     arrangement.removeListener(this);
@@ -86,4 +88,9 @@ void ApplicationState::loopbackSwitched(bool on)
 void ApplicationState::inputsChanged()
 {
     inputManager.updateInputs();
+}
+
+void ApplicationState::slotMarksChanged(int)
+{
+    processor.setQuickLoadWaiting(quickLoad.getWaitingSlot() >= 0);
 }

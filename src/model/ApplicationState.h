@@ -19,7 +19,8 @@
     and released keys reach the quick-load slots. */
 class ApplicationState : private Arrangement::Listener,
                          private MainControls::Listener,
-                         private SettingsState::Listener
+                         private SettingsState::Listener,
+                         private QuickLoadSlots::Listener
 {
 public:
     struct Options
@@ -48,6 +49,7 @@ private:
     void bypassSwitched(bool on) override;
     void loopbackSwitched(bool on) override;
     void inputsChanged() override;
+    void slotMarksChanged(int slot) override;
 
     EngineSettings engineSettings;
     SettingsState settings{engineSettings};

@@ -95,6 +95,14 @@ int QuickLoadSlots::getLoadedSlot() const
     return -1;
 }
 
+int QuickLoadSlots::getWaitingSlot() const
+{
+    for (int i = 0; i < numSlots; ++i)
+        if (slots[(size_t)i].waiting)
+            return i;
+    return -1;
+}
+
 void QuickLoadSlots::requestLoad(int slot)
 {
     load(slot);

@@ -56,6 +56,8 @@ public:
     bool isWaiting(int slot) const;
     /** The slot loaded last, or -1. */
     int getLoadedSlot() const;
+    /** The slot waiting for the hands, or -1. */
+    int getWaitingSlot() const;
 
     /** Loads the slot's preset now, or, while keys or the pedal are held, makes it the one slot
         that waits. Nothing for a slot without a usable file or outside 0 to 99. */
