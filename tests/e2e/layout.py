@@ -167,3 +167,20 @@ class MainLayout:
         key_width = width // 52
         index = sum(1 for n in range(21, note) if n % 12 in (0, 2, 4, 5, 7, 9, 11))
         return left + index * key_width + 3, top + 0.8 * height
+
+    @property
+    def perform_area(self):
+        """(x, y, width, height) of the Perform page's visible page of slots."""
+        top = self.menu_bar_height
+        matrix_height = self.height - self.keyboard_height - 1 - top
+        page_height = matrix_height - min(self.band_height, matrix_height)
+        reference, room = 0.9 * page_height, 0.9 * self.width
+        width, height = (room, room / 1.9) if 1.9 * reference > room else (1.9 * reference, reference)
+        width, height = int(width), int(height)
+        return self.width // 2 - width // 2, top + page_height // 2 - height // 2, width, height
+
+    def perform_slot(self, slot):
+        """Centre of a quick-load slot of the page shown (four columns, five rows)."""
+        x, y, width, height = self.perform_area
+        column, row = slot % 20 % 4, slot % 20 // 4
+        return x + (column + 0.5) * width / 4, y + (row + 0.5) * height / 5
