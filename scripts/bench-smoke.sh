@@ -17,6 +17,7 @@ run() {
 }
 
 run "$build/bin/engine_benchmarks" --benchmark_min_time=0.01
+run "$build/bin/ui_benchmarks" --benchmark_min_time=0.01
 run "$build/bin/bus_measure" latency 200 500
 run "$build/bin/bus_measure" throughput 10000
 for mode in bypass mono poly; do
