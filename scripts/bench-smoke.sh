@@ -17,6 +17,7 @@ run() {
 }
 
 run "$build/bin/engine_benchmarks" --benchmark_min_time=0.01
+run "$build/bin/ui_benchmarks" --benchmark_min_time=0.01
 run "$build/bin/bus_measure" latency 200 500
 run "$build/bin/bus_measure" throughput 10000
 for mode in bypass mono poly; do
@@ -30,3 +31,4 @@ run "$build/bin/jack_measure" idle 1
 run "$build/bin/jack_measure" start 1
 run /usr/bin/python3 bench/app/app_measure.py "$build" 1
 run "$build/bin/preset_load_measure" 5
+run "$build/bin/quickload_measure" 3

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Measures the windowed program on a virtual display, in a network namespace of its own:
-start to first frame shown, resident memory after start, CPU of the idle program over 10 s.
+start to first frame shown, resident memory after start, CPU of the idle program over 10 s on the
+Orchestrate page and over 10 s on the Perform page.
 
     scripts/isolated.sh /usr/bin/python3 bench/app/app_measure.py [build folder] [runs]
 
@@ -39,7 +40,7 @@ def cpu_seconds(pid):
 def main():
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 5
     starts, memories = [], []
-    idle = None
+    idle = perform_idle = None
     for run in range(runs):
         with tempfile.TemporaryDirectory() as folder:
             os.environ["BMIDI_BUS_DIR"] = os.path.join(folder, "bus")
@@ -54,6 +55,12 @@ def main():
                     before = cpu_seconds(program.process.pid)
                     time.sleep(10.0)
                     idle = 100.0 * (cpu_seconds(program.process.pid) - before) / 10.0
+                    program.click((10, program.layout().height // 2))
+                    program.screen.key(program.window, "Tab")
+                    time.sleep(1.0)
+                    before = cpu_seconds(program.process.pid)
+                    time.sleep(10.0)
+                    perform_idle = 100.0 * (cpu_seconds(program.process.pid) - before) / 10.0
                 program.stop()
             finally:
                 screen.close()
@@ -63,6 +70,7 @@ def main():
           f"worst {1000 * starts[-1]:.0f} ms over {runs} starts (first run includes a cold bus)")
     print(f"resident memory 1 s after start: {min(memories):.1f} to {max(memories):.1f} MB")
     print(f"idle CPU with the window shown: {idle:.2f} % of one core over 10 s")
+    print(f"idle CPU on the Perform page: {perform_idle:.2f} % of one core over 10 s")
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 #include "app/MainComponent.h"
 
 #include "lookandfeel/OstrelColour.h"
+#include "presets/PresetDialogs.h"
 #include "settings/MidiDeviceErrorDialog.h"
 
 namespace
@@ -38,6 +39,7 @@ MainComponent::MainComponent(ApplicationState& s)
     , settingsPage(s.getSettings(), s.getInputSelection())
     , menuBar(s.getControls())
     , presets(matrix)
+    , performPage(s.getQuickLoad(), presets)
     , screenArea(userArea())
 {
     setComponentID("MainComponent");
@@ -59,12 +61,21 @@ MainComponent::MainComponent(ApplicationState& s)
     keyboard.onKeyMessage = [this](juce::MidiMessage& message)
     { state.getProcessor().processInputMessage(message); };
 
-    // The Perform page comes with its own part of the program.
-    menuBar.performButton.setEnabled(false);
     menuBar.onSettings = [this](bool on) { showSettings(on); };
     settingsPage.onClose = [this] { showSettings(false); };
     settingsPage.onHelp = [this] { manual.open(); };
     state.getInputManager().onInputOpenFailed = [this] { MidiDeviceErrorDialog::launch(*this); };
+
+    // Slots load through the preset bar, which then shows the preset's name.
+    auto& quickLoad = state.getQuickLoad();
+    quickLoad.setLoader(
+        [this](const juce::File& file)
+        {
+            presets.loadPreset(file);
+            return presets.getCurrentFile() == file;
+        });
+    quickLoad.confirmOverwrite = [this](const juce::File& existing)
+    { return presets.confirm(std::make_unique<SaveOverwriteDialog>(existing), "Overwrite?"); };
 
     zoom = state.getSettings().get(SettingsState::Value::zoom);
     matrix.setZoomFactor((float)zoomFactor(zoom));
@@ -74,6 +85,7 @@ MainComponent::MainComponent(ApplicationState& s)
     addAndMakeVisible(keyboard);
     addAndMakeVisible(matrix);
     addAndMakeVisible(presets);
+    addChildComponent(performPage);
     addChildComponent(bypassOverlay);
     addChildComponent(offOverlay);
     addChildComponent(coverMask);
@@ -102,6 +114,9 @@ MainComponent::~MainComponent()
     state.getInputManager().onInputOpenFailed = nullptr;
     state.getSettings().removeListener(this);
     controls.removeListener(this);
+    // The slots outlive the window.
+    state.getQuickLoad().setLoader(nullptr);
+    state.getQuickLoad().confirmOverwrite = nullptr;
     juce::Desktop::getInstance().removeFocusChangeListener(this);
     if (keyWindow != nullptr)
         keyWindow->removeKeyListener(this);
@@ -191,8 +206,9 @@ void MainComponent::powerSwitched(bool)
     showOverlays();
 }
 
-void MainComponent::pageSelected(int)
+void MainComponent::pageSelected(int page)
 {
+    performPage.setVisible(page == MainControls::performPage);
     resized();
 }
 
@@ -371,6 +387,12 @@ void MainComponent::resized()
     matrix.setKeyboardReference(juce::Rectangle<int>(keyboardW, reference)
                                     .withCentre({w / 2, juce::roundToInt(keyboardReferenceY * h)})
                                     .translated(0, -contentTop));
+
+    if (performPage.isVisible())
+    {
+        performPage.setBounds(matrix.getBounds().withTrimmedBottom((int)(bandScale * k)));
+        performPage.setReferenceHeight(matrix.getRowsArea().getHeight());
+    }
 
     if (presetBarArea.isEmpty())
         presets.setBounds({});

@@ -8,6 +8,7 @@
 #include "matrix/SplitraMatrix.h"
 #include "model/ApplicationState.h"
 #include "perform/KeshKeyboardComponent.h"
+#include "perform/PerformComponent.h"
 #include "presets/Presets.h"
 #include "settings/ManualFile.h"
 #include "settings/SettingsComponent.h"
@@ -33,6 +34,7 @@ public:
     MenuBar& getMenuBar() { return menuBar; }
     SettingsComponent& getSettingsPage() { return settingsPage; }
     Presets<SplitraMatrix>& getPresets() { return presets; }
+    PerformComponent& getPerformPage() { return performPage; }
 
     /** The "Zoom" value (0.5 to 2.5) the layout follows; the settings' zoom sets it. */
     void setZoom(double zoom);
@@ -70,6 +72,7 @@ private:
     MenuBar menuBar;
     bool limitsApplied = false;
     Presets<SplitraMatrix> presets;
+    PerformComponent performPage;
     juce::Rectangle<int> presetBarArea;
     juce::Rectangle<int> keyboardArea;
     juce::Rectangle<int> screenArea;

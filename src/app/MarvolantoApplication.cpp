@@ -2,7 +2,6 @@
 
 #include "app/CloseDialog.h"
 #include "lookandfeel/MarvolantoLookAndFeel.h"
-#include "presets/PresetFolders.h"
 
 #include <iostream>
 
@@ -57,9 +56,8 @@ void MarvolantoApplication::initialise(const juce::String&)
     const auto* mainDisplay = displays.getPrimaryDisplay();
     const auto userArea =
         (mainDisplay != nullptr ? *mainDisplay : displays.displays.getReference(0)).userArea;
-    quickLoadPaths = std::make_unique<QuickLoadPathList>(PresetFolders::factoryPresets());
     globalSettings = std::make_unique<GlobalSettings>(
-        GlobalSettings::Models{state->getSettings(), state->getInputSelection(), *quickLoadPaths},
+        GlobalSettings::Models{state->getSettings(), state->getInputSelection(), state->getQuickLoad()},
         GlobalSettings::UserArea{userArea.getWidth(), userArea.getHeight()});
     if (globalSettings->isFirstRun())
         globalSettings->save();
@@ -79,7 +77,6 @@ void MarvolantoApplication::shutdown()
     terminationSignals.reset();
     // Written while everything it copies from still exists.
     globalSettings.reset();
-    quickLoadPaths.reset();
     mainWindow.reset();
     state.reset();
     juce::LookAndFeel::setDefaultLookAndFeel(nullptr);

@@ -4,7 +4,6 @@
 #include "app/TerminationSignals.h"
 #include "model/ApplicationState.h"
 #include "presets/GlobalSettings.h"
-#include "presets/QuickLoadPathList.h"
 
 /** The program: its state, made before the one main window and destroyed after it, a
     confirmation before quitting, and an orderly way down. */
@@ -43,7 +42,6 @@ private:
     std::unique_ptr<juce::LookAndFeel> lookAndFeel;
     std::unique_ptr<ApplicationState> state;
     std::unique_ptr<MainWindow> mainWindow;
-    std::unique_ptr<QuickLoadPathList> quickLoadPaths;
     std::unique_ptr<GlobalSettings> globalSettings;
     std::unique_ptr<TerminationSignals> terminationSignals;
 };

@@ -7,6 +7,7 @@ namespace
 {
 // The message thread looks for the engine's requests this often.
 constexpr int requestIntervalMs = 20;
+constexpr int waitingRequestIntervalMs = 1;
 // What this processor queues is a port (0 to 31) or work that must wait its turn behind every
 // message queued before it, together with the number of silencings queued before it.
 constexpr int silenceSlot = MidiProcessor::numPorts;
@@ -114,6 +115,13 @@ MidiProcessor::~MidiProcessor()
 void MidiProcessor::timerCallback()
 {
     handlePendingRequests();
+}
+
+void MidiProcessor::setQuickLoadWaiting(bool waiting)
+{
+    const int interval = waiting ? waitingRequestIntervalMs : requestIntervalMs;
+    if (getTimerInterval() != interval)
+        startTimer(interval);
 }
 
 void MidiProcessor::handlePendingRequests()

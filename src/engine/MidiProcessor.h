@@ -101,6 +101,9 @@ public:
         check for a waiting quick-load once the input is silent). The processor's timer calls it
         every few milliseconds; a test may call it to step the message thread's side. */
     void handlePendingRequests();
+    /** While a quick-load waits for the hands, the message thread looks every millisecond, so the
+        preset is in place within a tick of the last release. Message thread. */
+    void setQuickLoadWaiting(bool waiting);
     void setLoopbackEnabled(bool enabled);
 
     int getHeldInputNotes() const { return heldInputNotes.load(); }

@@ -1,5 +1,8 @@
 #include "model/ApplicationState.h"
 
+#include "presets/PresetFile.h"
+#include "presets/PresetFolders.h"
+
 namespace
 {
 DelayedMidiMessageTimer& queueFrom(const MidiProcessor::Options& options)
@@ -23,6 +26,17 @@ ApplicationState::ApplicationState(Options options)
           [this](const juce::MidiMessage& message, juce::uint64 input)
           { processor.processInputMessage(message, input); },
           options.inputs, processor.getJackClient())
+    , quickLoad(
+          liveInput,
+          [this](const juce::File& file)
+          {
+              juce::String info;
+              if (PresetFile::load(arrangement, file, info).failed())
+                  return false;
+              processor.resetEngine();
+              return true;
+          },
+          PresetFolders::factoryPresets())
 {
     arrangement.addListener(this);
     controls.addListener(this);
@@ -36,10 +50,15 @@ ApplicationState::ApplicationState(Options options)
         inputManager.updateInputs();
     };
     inputSelection.onRowSwitchedOff = [this](int) { settings.announceInputListChanged(); };
+
+    processor.onQuickLoadRequest = [this](int slot) { quickLoad.requestLoad(slot); };
+    processor.loadWaitingQuickLoad = [this] { return quickLoad.loadWaiting(); };
+    quickLoad.addSlotListener(this);
 }
 
 ApplicationState::~ApplicationState()
 {
+    quickLoad.removeSlotListener(this);
     settings.removeListener(this);
     controls.removeListener(this);
     arrangement.removeListener(this);
@@ -69,4 +88,9 @@ void ApplicationState::loopbackSwitched(bool on)
 void ApplicationState::inputsChanged()
 {
     inputManager.updateInputs();
+}
+
+void ApplicationState::slotMarksChanged(int)
+{
+    processor.setQuickLoadWaiting(quickLoad.getWaitingSlot() >= 0);
 }

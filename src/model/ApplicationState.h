@@ -8,16 +8,19 @@
 #include "model/Arrangement.h"
 #include "model/MainControls.h"
 #include "model/SettingsState.h"
+#include "presets/QuickLoadSlots.h"
 
 /** Everything the program holds while it runs, without a window: the arrangement, the main
     switches, the engine's settings, the live input, the input selection, the engine and its
     inputs, and the settings. The windowed program builds it before its window and destroys it
     after; the engine host builds the same thing with no window at all. It wires the engine to the
     models: a voice count switches the allocator, power off and every bypass switch reset the
-    engine, the loopback switch and the input selection reach the engine's inputs. */
+    engine, the loopback switch and the input selection reach the engine's inputs, controller 31
+    and released keys reach the quick-load slots. */
 class ApplicationState : private Arrangement::Listener,
                          private MainControls::Listener,
-                         private SettingsState::Listener
+                         private SettingsState::Listener,
+                         private QuickLoadSlots::Listener
 {
 public:
     struct Options
@@ -34,6 +37,7 @@ public:
     MainControls& getControls() { return controls; }
     EngineSettings& getEngineSettings() { return engineSettings; }
     SettingsState& getSettings() { return settings; }
+    QuickLoadSlots& getQuickLoad() { return quickLoad; }
     LiveInputState& getLiveInput() { return liveInput; }
     InputSelection& getInputSelection() { return inputSelection; }
     MidiProcessor& getProcessor() { return processor; }
@@ -45,6 +49,7 @@ private:
     void bypassSwitched(bool on) override;
     void loopbackSwitched(bool on) override;
     void inputsChanged() override;
+    void slotMarksChanged(int slot) override;
 
     EngineSettings engineSettings;
     SettingsState settings{engineSettings};
@@ -55,6 +60,7 @@ private:
     MidiProcessor processor;
     // After the processor, whose input path it feeds: its inputs close before the processor goes.
     InputManager inputManager;
+    QuickLoadSlots quickLoad;
 
     JUCE_DECLARE_NON_COPYABLE(ApplicationState)
 };

@@ -229,6 +229,21 @@ void readPresetTree(Arrangement& arrangement, const juce::XmlElement& tree)
     }
 }
 
+juce::String presetVoiceSummary(const juce::XmlElement& tree)
+{
+    return presetDisplayInfo(tree, intOf(childNamed(&tree, "Properties"), "NumActiveVoices"));
+}
+
+juce::String presetInstrumentSummary(const juce::XmlElement& tree)
+{
+    juce::StringArray names;
+    if (const auto* element = childNamed(&tree, "InstrumentNames"))
+        for (int i = 0; i < element->getNumAttributes(); ++i)
+            if (auto name = element->getAttributeValue(i); name.isNotEmpty())
+                names.add(name.substring(0, 30));
+    return names.joinIntoString(", ");
+}
+
 juce::String presetDisplayInfo(const juce::XmlElement& tree, int numVoices)
 {
     const auto* properties = childNamed(&tree, "Properties");

@@ -21,6 +21,11 @@ void readPresetTree(Arrangement& arrangement, const juce::XmlElement& tree);
 /** "L | 3 | M": the split switches the tree stores around the voice count. */
 juce::String presetDisplayInfo(const juce::XmlElement& tree, int numVoices);
 
+/** What a quick-load slot shows of its preset: "L | 3 |" with the voice count as stored, and the
+    non-empty instrument names, each cut to 30 characters, joined by ", ". */
+juce::String presetVoiceSummary(const juce::XmlElement& tree);
+juce::String presetInstrumentSummary(const juce::XmlElement& tree);
+
 /** A stored integer: the leading decimal number of the text (optional sign), 0 without one,
     held at the int range's ends when it is longer. */
 int readPresetInt(const juce::String& text);

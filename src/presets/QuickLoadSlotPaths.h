@@ -4,8 +4,8 @@
 
 #include <juce_core/juce_core.h>
 
-/** The preset file assigned to each quick-load slot, as the settings file keeps it: the slots of
-    the Perform page implement it, and until they exist a plain list does. Message thread. */
+/** The preset file assigned to each quick-load slot, as the settings file keeps it; the
+    quick-load slots implement it. Message thread. */
 class QuickLoadSlotPaths
 {
 public:

@@ -147,14 +147,11 @@ class MainLayout:
         return x, self.selector_button(1)[1]
 
     def menu_button(self, name):
-        """(x, y, width, height) of a menu bar button: "bypass", "perform", "settings"."""
+        """(x, y, width, height) of a menu bar button: "bypass", "settings"."""
         s = 0.67 * self.menu_bar_height
         m = (self.menu_bar_height - s) / 2
         if name == "bypass":
             return 1.25 * s + m, m, 3.1 * s, s
-        if name == "perform":
-            pair_left = self.width / 2 - 0.5 * (4.2 + 3.2) * s
-            return pair_left + 4.2 * s, m + 0.05 * s, 3.2 * s, 0.9 * s
         return self.width - 3.63 * s, m, 3.3 * s, s
 
     @property
@@ -170,3 +167,20 @@ class MainLayout:
         key_width = width // 52
         index = sum(1 for n in range(21, note) if n % 12 in (0, 2, 4, 5, 7, 9, 11))
         return left + index * key_width + 3, top + 0.8 * height
+
+    @property
+    def perform_area(self):
+        """(x, y, width, height) of the Perform page's visible page of slots."""
+        top = self.menu_bar_height
+        matrix_height = self.height - self.keyboard_height - 1 - top
+        page_height = matrix_height - min(self.band_height, matrix_height)
+        reference, room = 0.9 * page_height, 0.9 * self.width
+        width, height = (room, room / 1.9) if 1.9 * reference > room else (1.9 * reference, reference)
+        width, height = int(width), int(height)
+        return self.width // 2 - width // 2, top + page_height // 2 - height // 2, width, height
+
+    def perform_slot(self, slot):
+        """Centre of a quick-load slot of the page shown (four columns, five rows)."""
+        x, y, width, height = self.perform_area
+        column, row = slot % 20 % 4, slot % 20 // 4
+        return x + (column + 0.5) * width / 4, y + (row + 0.5) * height / 5

@@ -132,7 +132,7 @@ def test_the_main_window_keys(program):
         program.screen.key(window, "1")
         heard(67)
 
-        # Tab switches pages only once the Perform page exists; playing goes on.
+        # Tab switches to the Perform page; playing goes on.
         program.screen.key(window, "Tab")
         heard(68)
 

@@ -3,7 +3,7 @@
 #include "presets/FactoryPresets.h"
 #include "presets/GlobalSettings.h"
 #include "presets/PresetFile.h"
-#include "presets/QuickLoadPathList.h"
+#include "presets/QuickLoadSlots.h"
 
 #include <functional>
 #include <map>
@@ -48,10 +48,11 @@ struct Models
     EngineSettings engine;
     SettingsState settings{engine};
     InputSelection inputs;
-    QuickLoadPathList slots;
+    LiveInputState hands;
+    QuickLoadSlots slots;
 
     explicit Models(const juce::File& factoryFolder)
-        : slots(factoryFolder)
+        : slots(hands, nullptr, factoryFolder)
     {
     }
 
@@ -424,25 +425,4 @@ TEST_F(GlobalSettingsTest, InputsNotListedYetAreAppliedOnceTheyAreAndKeptUntilTh
     models.settings.removeListener(&counter);
 }
 
-TEST(QuickLoadPathList, TheFirstRunGivesTheFactoryPresetsTheirSlotsByKind)
-{
-    TemporaryFolder factory;
-    ASSERT_TRUE(FactoryPresets::install(factory.folder).wasOk());
-    QuickLoadPathList slots(factory.folder);
-    slots.assignFirstRunPresets();
-
-    std::map<int, juce::String> assigned;
-    for (int i = 0; i < slots.getNumSlots(); ++i)
-        if (slots.getPresetPath(i).isNotEmpty())
-            assigned[i] = juce::File(slots.getPresetPath(i)).getFileName();
-    ASSERT_EQ(assigned.size(), 7u);
-    EXPECT_TRUE(assigned[0].startsWith("1 voice"));
-    for (int slot : {4, 5, 6})
-        EXPECT_TRUE(assigned[slot].startsWith("3 voices")) << slot;
-    for (int slot : {8, 9})
-        EXPECT_TRUE(assigned[slot].startsWith("4 voices")) << slot;
-    EXPECT_TRUE(assigned[12].startsWith("5 voices"));
-    for (const auto& [slot, name] : assigned)
-        EXPECT_FALSE(name.contains("full orch")) << slot;
-}
 } // namespace
