@@ -98,13 +98,14 @@ def test_slots_load_at_once_wait_for_a_held_chord_and_follow_controller_31(scree
             assert wait_until(lambda: any(m.data == bytes([0xB0, 7, 99]) for m in readers[0].messages[start:]))
             assert not resets(readers[0], start), "a preset was loaded under the held chord"
 
-            # The release loads it: the ports are silenced and one key now plays on four ports.
+            # The release loads it: the ports are silenced and one key above the poly range (the
+            # melody split) now plays on four ports.
             chord([60, 64, 67, 72], False)
             assert wait_until(lambda: resets(readers[0], start))
             starts = [len(r.messages) for r in readers]
-            chord([60], True)
+            chord([72], True)
             assert wait_until(lambda: len([r for r, s in zip(readers, starts) if note_ons(r, s)]) == 4)
-            chord([60], False)
+            chord([72], False)
 
             # Controller 31 through the loopback port, held and released like a click.
             chord([55, 59], True)
