@@ -15,6 +15,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
 
 from busclient import LOOPBACK_PORT, MODE_SEND, OK, BusError, Owner, Writer  # noqa: E402
 from desktop import Program, VirtualDisplay  # noqa: E402
+import globalsave  # noqa: E402
 
 FACTORY = ".config/Application Support/Quenfold/Marvolanto/Presets/Factory Presets"
 # Where the framework's file dialog (600 x 500) has its file name field and its Open button, from
@@ -28,6 +29,10 @@ KEYBOARD = "Stage Piano"
 MINIMUM_HEIGHT = 568
 # Larger than the smallest window, so that the pictures show more of the matrix.
 WINDOW_SIZE = (1280, 800)
+# The quick-load slots as a first start fills them from the factory presets.
+FIRST_RUN_SLOTS = {0: "1 voice - 4 parts (unison 8va).xml", 4: "3 voices & mel - 5 parts (3 & 2mel).xml",
+                   5: "3 voices - 3 parts (open position).xml", 6: "3 voices - 4 parts (dbl lead).xml",
+                   8: "4 voices - 4 parts (rhythm).xml", 9: "4 voices - 4 parts.xml", 12: "5 voices - 5 parts.xml"}
 
 
 class Session:
@@ -210,6 +215,12 @@ def take(session):
     s.shot("settings")
     s.keys("Escape")
 
+    # The Perform page, "4 voices - 4 parts" loaded from its slot.
+    s.focus()
+    s.keys("Tab")
+    s.program.click(layout.perform_slot(9), settle=SETTLE)
+    s.shot("perform")
+
 
 def main():
     if len(sys.argv) != 2:
@@ -225,7 +236,10 @@ def main():
         program = None
         keyboard = Owner(KEYBOARD, MODE_SEND, owner=KEYBOARD)
         try:
-            program = Program(screen, scratch / "home")
+            home = scratch / "home"
+            globalsave.write(home, loopback=True,
+                             slots={slot: home / FACTORY / name for slot, name in FIRST_RUN_SLOTS.items()})
+            program = Program(screen, home)
             screen.xdotool("windowsize", "--sync", program.window, *WINDOW_SIZE)
             screen.xdotool("windowmove", "--sync", program.window, 100, 100)
             time.sleep(1.0)
