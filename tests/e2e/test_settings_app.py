@@ -6,6 +6,7 @@ import os
 import shutil
 import time
 
+import globalsave
 from busclient import LOOPBACK_PORT, MODE_RECEIVE, MODE_SEND, VOICE_PORTS, Owner, Reader, Writer
 from desktop import Program
 from settingspage import SettingsLayout
@@ -165,3 +166,28 @@ def test_an_input_another_program_holds_shows_the_error_dialog(screen, bus_dir, 
             assert program.running()
         finally:
             program.kill()
+
+
+def test_a_setting_changed_on_the_page_survives_kill_9(screen, bus_dir, tmp_path):
+    """The settings file follows a change within about two seconds, so a crash right after keeps
+    it: the next start shows the typed Analysis Time."""
+    home = tmp_path / "home"
+    program = Program(screen, home)
+    try:
+        page = open_settings(program, tmp_path)
+        program.click(page.value_box(4))
+        screen.xdotool("key", "--delay", 40, "6", "0", "Return")
+        assert wait_until(lambda: globalsave.read(home)["PolySettings"]["WaitTime"] == "60.0", timeout=5.0), \
+            "the change never reached the file"
+    finally:
+        program.kill()
+
+    assert globalsave.read(home)["PolySettings"]["WaitTime"] == "60.0"
+    program = Program(screen, home)
+    try:
+        page = open_settings(program, tmp_path)
+        assert wait_until(lambda: globalsave.read(home)["PolySettings"]["WaitTime"] == "60.0")
+        shot(program, tmp_path, "after-restart")
+    finally:
+        program.stop()
+    assert globalsave.read(home)["PolySettings"]["WaitTime"] == "60.0", "the restarted program lost the value"
