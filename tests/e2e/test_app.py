@@ -140,12 +140,13 @@ def test_the_main_window_keys(program):
 def ask_to_quit(program):
     """Closes the main window as a window manager would; returns the question's window."""
     screen = program.screen
-    for _ in range(3):
+    for _ in range(4):
         # Right after start a close request is now and then lost before it reaches the program
-        # (seen only on a bare X server); a user would simply click again.
+        # (seen only on a bare X server); a user would simply click again. A busy machine may take
+        # a few seconds to show the question.
         screen.request_close(program.window)
         try:
-            return screen.find_window("^Quit Marvolanto\\?$", timeout=3.0)
+            return screen.find_window("^Quit Marvolanto\\?$", timeout=5.0)
         except TimeoutError:
             continue
     raise TimeoutError("the quit question never came")
