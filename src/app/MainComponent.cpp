@@ -96,11 +96,18 @@ MainComponent::MainComponent(ApplicationState& s)
     showOverlays();
     setSize(minimumWidth, minimumHeight);
     controls.setPage(MainControls::orchestratePage);
+
+    remoteControl = std::make_unique<RemoteControl>(state, remoteServer);
+    remoteControl->showPage = [this](int page) { performPage.getPageSelector().setPage(page); };
+    performPage.addListener(this);
+    remoteServer.restart();
 }
 
 MainComponent::~MainComponent()
 {
     stopTimer();
+    performPage.removeListener(this);
+    remoteControl.reset();
     controls.removeListener(this);
     // The slots outlive the window.
     state.getQuickLoad().setLoader(nullptr);
@@ -126,6 +133,11 @@ void MainComponent::setCoverMaskVisible(bool visible)
 {
     coverMask.setVisible(visible);
     resized();
+}
+
+void MainComponent::pageChanged(int page)
+{
+    remoteControl->pageChanged(page);
 }
 
 void MainComponent::showOverlays()

@@ -10,6 +10,8 @@
 #include "perform/KeshKeyboardComponent.h"
 #include "perform/PerformComponent.h"
 #include "presets/Presets.h"
+#include "remote/IPCServer.h"
+#include "remote/RemoteControl.h"
 
 /** The main window's content: the views of the application's state (the matrix, the keyboard,
     the menu bar, the overlays), laid out from the display's size and the zoom, and the keyboard
@@ -18,7 +20,8 @@ class MainComponent : public juce::Component,
                       private juce::Timer,
                       private juce::KeyListener,
                       private juce::FocusChangeListener,
-                      private MainControls::Listener
+                      private MainControls::Listener,
+                      private PerformComponent::Listener
 {
 public:
     explicit MainComponent(ApplicationState& state);
@@ -52,6 +55,7 @@ private:
     void powerSwitched(bool on) override;
     void bypassSwitched(bool on) override;
     void pageSelected(int page) override;
+    void pageChanged(int page) override;
     void showOverlays();
     void keepBypassSignBesideEditor();
 
@@ -70,6 +74,9 @@ private:
     BypassOverlay bypassOverlay;
     OffOverlay offOverlay;
     PluginContainer pluginContainer;
+    IPCServer remoteServer;
+    // Made last, so the window's own views have followed a change before the client hears of it.
+    std::unique_ptr<RemoteControl> remoteControl;
 
     double zoom = 1.0;
     juce::Component::SafePointer<juce::Component> keyWindow;
