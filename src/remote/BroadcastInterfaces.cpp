@@ -25,10 +25,12 @@ std::vector<BroadcastInterface> findBroadcastInterfaces()
         if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET)
             continue;
         const auto flags = entry->ifa_flags;
-        if ((flags & IFF_UP) == 0 || (flags & IFF_LOOPBACK) != 0 || (flags & IFF_BROADCAST) == 0
-            || entry->ifa_broadaddr == nullptr)
+        if ((flags & IFF_UP) == 0 || (flags & IFF_LOOPBACK) != 0 || (flags & IFF_BROADCAST) == 0 ||
+            entry->ifa_broadaddr == nullptr)
             continue;
-        BroadcastInterface interface{fromSocketAddress(entry->ifa_addr), fromSocketAddress(entry->ifa_broadaddr)};
+        BroadcastInterface interface {
+            fromSocketAddress(entry->ifa_addr), fromSocketAddress(entry->ifa_broadaddr)
+        };
         if (interface.broadcast.isNull() || interface.address == juce::IPAddress::local())
             continue;
         found.push_back(interface);

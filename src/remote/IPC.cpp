@@ -142,7 +142,8 @@ void IPC::run(std::weak_ptr<IPC> self)
             std::scoped_lock lock(outgoingLock);
             wantsToWrite = outgoingSent < outgoing.getSize() || overflowed;
         }
-        pollfd watched[2] = {{socket, (short)(POLLIN | (wantsToWrite ? POLLOUT : 0)), 0}, {wakeRead, POLLIN, 0}};
+        pollfd watched[2] = {{socket, (short)(POLLIN | (wantsToWrite ? POLLOUT : 0)), 0},
+                             {wakeRead, POLLIN, 0}};
         if (::poll(watched, 2, -1) < 0)
         {
             alive = errno == EINTR;

@@ -71,9 +71,10 @@ void IPCServer::startListening()
     address.sin_port = htons((uint16_t)options.port);
     socklen_t length = sizeof(address);
     int pipeEnds[2];
-    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || ::listen(listener, 4) != 0
-        || getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0
-        || pipe2(pipeEnds, O_NONBLOCK | O_CLOEXEC) != 0)
+    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+        ::listen(listener, 4) != 0 ||
+        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+        pipe2(pipeEnds, O_NONBLOCK | O_CLOEXEC) != 0)
     {
         ::close(listener);
         return;
@@ -124,7 +125,8 @@ std::shared_ptr<IPC> IPCServer::createConnectionObject(int socket)
     auto created = std::make_shared<IPC>(socket, connectionName);
     created->onConnectionMade = [this, raw = created.get()] { connectionMade(*raw); };
     created->onConnectionLost = [this, raw = created.get()] { connectionLost(*raw); };
-    created->onMessage = [this, raw = created.get()](juce::MemoryBlock block) { messageReceived(*raw, block); };
+    created->onMessage = [this, raw = created.get()](juce::MemoryBlock block)
+    { messageReceived(*raw, block); };
 
     std::shared_ptr<IPC> replaced;
     {

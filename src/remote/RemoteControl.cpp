@@ -8,7 +8,8 @@ RemoteControl::RemoteControl(ApplicationState& applicationState, IPCServer& remo
 {
     auto& slots = state.getQuickLoad();
     auto& controls = state.getControls();
-    server.onConnectedSendPerform = [this] { server.sendTreeToClient(RemoteTrees::getPerformSyncTree(state.getQuickLoad())); };
+    server.onConnectedSendPerform = [this]
+    { server.sendTreeToClient(RemoteTrees::getPerformSyncTree(state.getQuickLoad())); };
     server.onConnectedSendPowerBypass = [this]
     {
         server.sendTreeToClient(RemoteTrees::getPowerTree(state.getControls().isPowerOn()));

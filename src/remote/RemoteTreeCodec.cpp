@@ -100,24 +100,24 @@ private:
         skip((size_t)*numBytes);
         switch (marker)
         {
-        case intMarker:
-            if (contentSize != 4)
+            case intMarker:
+                if (contentSize != 4)
+                    return std::nullopt;
+                return juce::var((int)juce::ByteOrder::littleEndianInt(content));
+            case trueMarker:
+            case falseMarker:
+                if (contentSize != 0)
+                    return std::nullopt;
+                return juce::var(marker == trueMarker);
+            case stringMarker:
+            {
+                // The text ends at its 0 byte, as the framework reads it.
+                const auto* end = static_cast<const juce::uint8*>(std::memchr(content, 0, contentSize));
+                const auto length = end != nullptr ? (size_t)(end - content) : contentSize;
+                return juce::var(juce::String::fromUTF8(reinterpret_cast<const char*>(content), (int)length));
+            }
+            default:
                 return std::nullopt;
-            return juce::var((int)juce::ByteOrder::littleEndianInt(content));
-        case trueMarker:
-        case falseMarker:
-            if (contentSize != 0)
-                return std::nullopt;
-            return juce::var(marker == trueMarker);
-        case stringMarker:
-        {
-            // The text ends at its 0 byte, as the framework reads it.
-            const auto* end = static_cast<const juce::uint8*>(std::memchr(content, 0, contentSize));
-            const auto length = end != nullptr ? (size_t)(end - content) : contentSize;
-            return juce::var(juce::String::fromUTF8(reinterpret_cast<const char*>(content), (int)length));
-        }
-        default:
-            return std::nullopt;
         }
     }
 

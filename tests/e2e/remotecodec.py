@@ -15,6 +15,12 @@ MAGIC = 0xF2B49E2C
 PORT = 45454
 INT, TRUE, FALSE, STRING = 1, 2, 3, 5
 
+# The protocol's worked example, byte by byte: the body of "PowerTree" with state true, and the
+# header in front of it.
+POWER_TREE_BODY = (b"PowerTree\0" + bytes([0x01, 0x02]) + b"ActionID\0" + bytes([0x01, 0x13, 0x05])
+                   + b"PowerSyncFromHost\0" + b"state\0" + bytes([0x01, 0x01, 0x02]) + bytes([0x00]))
+POWER_TREE_HEADER = bytes([0x2C, 0x9E, 0xB4, 0xF2, 0x34, 0x00, 0x00, 0x00])
+
 
 @dataclass
 class Tree:

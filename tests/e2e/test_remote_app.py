@@ -5,11 +5,10 @@ normal client that must be served."""
 
 import socket
 import struct
-import time
 
 import pytest
 
-from remotecodec import MAGIC, PORT, Client, Tree, decode, encode, frame
+from remotecodec import MAGIC, PORT, POWER_TREE_BODY, Client, Tree, encode, frame
 
 
 def connect_and_take_state(expected_power=True, expected_bypass=False):
@@ -32,6 +31,7 @@ def test_a_client_gets_the_slots_power_and_bypass_and_nothing_more(program):
             assert all(isinstance(value, str) for _, value in child.properties)
         # The bytes are the codec's own for the tree it decoded: nothing the codec does not know.
         assert encode(perform) == client.bodies[0]
+        assert client.bodies[1] == POWER_TREE_BODY
         assert client.ping("end") == []
 
 

@@ -60,8 +60,8 @@ void apply(const EngineHostOptions& options, ApplicationState& state)
         state.getSettings().set(SettingsState::Value::waitTime, *options.waitTime);
     state.getControls().setBypass(options.bypass);
     for (auto& [slot, path] : options.quickLoad)
-        state.getQuickLoad().setPresetPath(
-            slot, juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(path.c_str())));
+        state.getQuickLoad().setPresetPath(slot, juce::File::getCurrentWorkingDirectory().getChildFile(
+                                                     juce::String::fromUTF8(path.c_str())));
 }
 } // namespace
 
