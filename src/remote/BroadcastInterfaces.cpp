@@ -31,7 +31,10 @@ std::vector<BroadcastInterface> findBroadcastInterfaces()
         BroadcastInterface interface {
             fromSocketAddress(entry->ifa_addr), fromSocketAddress(entry->ifa_broadaddr)
         };
-        if (interface.broadcast.isNull() || interface.address == juce::IPAddress::local())
+        // An address set without a broadcast address is reported with its own address in that
+        // place: sending there would only reach this machine.
+        if (interface.broadcast.isNull() || interface.broadcast == interface.address
+            || interface.address == juce::IPAddress::local())
             continue;
         found.push_back(interface);
     }
