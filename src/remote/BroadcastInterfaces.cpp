@@ -33,8 +33,8 @@ std::vector<BroadcastInterface> findBroadcastInterfaces()
         };
         // An address set without a broadcast address is reported with its own address in that
         // place: sending there would only reach this machine.
-        if (interface.broadcast.isNull() || interface.broadcast == interface.address
-            || interface.address == juce::IPAddress::local())
+        if (interface.broadcast.isNull() || interface.broadcast == interface.address ||
+            interface.address == juce::IPAddress::local())
             continue;
         found.push_back(interface);
     }
