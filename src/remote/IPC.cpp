@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/socket.h>
@@ -25,6 +27,10 @@ IPC::IPC(int connectedSocket, juce::String connectionName)
         wakeWrite = pipeEnds[1];
     }
     fcntl(socket, F_SETFL, fcntl(socket, F_GETFL) | O_NONBLOCK);
+    // Replies are small frames written one after another: held back until the previous one is
+    // acknowledged, the second would wait for the client's delayed acknowledgement (40 ms here).
+    const int yes = 1;
+    setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof(yes));
 }
 
 IPC::~IPC()
