@@ -122,7 +122,13 @@ bool IPC::writePending()
         const auto sent = ::send(socket, static_cast<const char*>(outgoing.getData()) + outgoingSent,
                                  outgoing.getSize() - outgoingSent, MSG_NOSIGNAL);
         if (sent < 0)
+        {
+            // What the client took leaves the buffer, so a client that keeps reading slowly never
+            // makes it grow beyond what it has not read.
+            outgoing.removeSection(0, outgoingSent);
+            outgoingSent = 0;
             return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+        }
         outgoingSent += (size_t)sent;
     }
     outgoing.reset();

@@ -156,3 +156,21 @@ def test_silent_and_slow_clients_block_nobody(program):
         assert [t.get("state") for t in client.ping("served")] == [True]
     silent.close()
     slow.close()
+
+
+def test_a_client_that_reads_nothing_is_dropped(program):
+    # Its echoes pile up unread; past the program's limit for unread frames the connection ends,
+    # without holding up the program, and the next client is served.
+    deaf = raw_connection()
+    ping = frame(encode(Tree("Big", [("ActionID", "Ping"), ("blob", "x" * 200_000)])))
+    dropped = False
+    for _ in range(2000):
+        try:
+            deaf.sendall(ping)
+        except OSError:
+            dropped = True
+            break
+    deaf.close()
+    assert dropped, "400 MB of echoes went unread and the client is still connected"
+    with connect_and_take_state() as client:
+        assert client.ping("after") == []
