@@ -8,6 +8,15 @@ constexpr juce::uint8 trueMarker = 2;
 constexpr juce::uint8 falseMarker = 3;
 constexpr juce::uint8 stringMarker = 5;
 
+/** Text that is not UTF-8 could not be written back as it came. */
+std::optional<juce::String> utf8(const juce::uint8* data, size_t size)
+{
+    const auto* text = reinterpret_cast<const char*>(data);
+    if (size > 0 && !juce::CharPointer_UTF8::isValidString(text, (int)size))
+        return std::nullopt;
+    return juce::String::fromUTF8(text, (int)size);
+}
+
 class BodyReader
 {
 public:
@@ -59,7 +68,7 @@ private:
         const auto* end = static_cast<const juce::uint8*>(std::memchr(bytes, 0, left));
         if (end == nullptr)
             return std::nullopt;
-        auto text = juce::String::fromUTF8(reinterpret_cast<const char*>(bytes), (int)(end - bytes));
+        auto text = utf8(bytes, (size_t)(end - bytes));
         skip((size_t)(end - bytes) + 1);
         return text;
     }
@@ -114,7 +123,10 @@ private:
                 // The text ends at its 0 byte, as the framework reads it.
                 const auto* end = static_cast<const juce::uint8*>(std::memchr(content, 0, contentSize));
                 const auto length = end != nullptr ? (size_t)(end - content) : contentSize;
-                return juce::var(juce::String::fromUTF8(reinterpret_cast<const char*>(content), (int)length));
+                const auto text = utf8(content, length);
+                if (!text)
+                    return std::nullopt;
+                return juce::var(*text);
             }
             default:
                 return std::nullopt;

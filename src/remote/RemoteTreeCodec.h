@@ -8,8 +8,8 @@
     framework's own. Reading is ours: the framework's reader believes every count it reads (a child
     count of two billion reserves that many children, deep nesting recurses until the stack ends),
     and the body comes from whoever connected. This reader accepts only the value types of the
-    protocol (int, bool, string), checks every count against the bytes left, limits the nesting,
-    and yields nothing for a body that is not a tree. */
+    protocol (int, bool, string) and text in UTF-8, checks every count against the bytes left,
+    limits the nesting, and yields nothing for a body that is not a tree. */
 namespace RemoteTreeCodec
 {
 /** Deeper trees are refused; the protocol's own are two levels deep. */

@@ -35,6 +35,13 @@ juce::MemoryBlock header(juce::uint32 magic, juce::uint32 length)
     return out.getMemoryBlock();
 }
 
+/** "T" with one property (the name's bytes, then the value's: size, marker, content) and no
+    children. */
+juce::MemoryBlock oneProperty(const juce::MemoryBlock& name, const juce::MemoryBlock& value)
+{
+    return text(std::string("T") + '\0') + bytes({0x01, 0x01}) + name + bytes({0x00}) + value + bytes({0x00});
+}
+
 struct Fed
 {
     FrameReader::Result result = FrameReader::Result::ok;
@@ -129,14 +136,20 @@ TEST(RemoteTreeCodec, RefusesBodiesThatAreNoTreeWithoutBelievingTheirCounts)
         {"child count of two billion",
          text(std::string("T") + '\0') + bytes({0x00, 0x04, 0x00, 0x00, 0x00, 0x80})},
         {"a compressed int of 5 bytes", text(std::string("T") + '\0') + bytes({0x05, 1, 0, 0, 0, 0})},
-        {"an int of 3 bytes", text(std::string("T\0a", 3) + '\0') + bytes({0x01, 0x04, 0x01, 1, 2, 3, 0x00})},
-        {"a double",
-         text(std::string("T\0a", 3) + '\0') + bytes({0x01, 0x01, 0x09, 0x04, 0, 0, 0, 0, 0, 0, 0, 0, 0x00})},
-        {"a value longer than the body",
-         text(std::string("T\0a", 3) + '\0') + bytes({0x01, 0x01, 0x50, 0x05, 0x41})},
+        {"an int of 3 bytes", oneProperty(text("a"), bytes({0x01, 0x04, 0x01, 1, 2, 3}))},
+        {"a double", oneProperty(text("a"), bytes({0x01, 0x09, 0x04, 0, 0, 0, 0, 0, 0, 0, 0}))},
+        {"a value longer than the body", oneProperty(text("a"), bytes({0x01, 0x50, 0x05, 0x41}))},
+        {"an empty property name", oneProperty({}, bytes({0x01, 0x01, 0x02}))},
+        {"a name that is not UTF-8", oneProperty(bytes({0xff}), bytes({0x01, 0x01, 0x02}))},
+        {"a string that is not UTF-8", oneProperty(text("a"), bytes({0x01, 0x03, 0x05, 0xc3, 0x00}))},
         {"a missing child", text(std::string("T") + '\0') + bytes({0x00, 0x01, 0x01})},
         {"nested too deep", deep},
     };
     for (const auto& [what, body] : cases)
         EXPECT_FALSE(RemoteTreeCodec::fromBody(body).has_value()) << what;
+
+    // The same shapes with sound values are trees.
+    for (const auto& value : {bytes({0x01, 0x01, 0x02}), bytes({0x01, 0x05, 0x01, 1, 2, 3, 4}),
+                              bytes({0x01, 0x04, 0x05, 0xc3, 0xa9, 0x00})})
+        EXPECT_TRUE(RemoteTreeCodec::fromBody(oneProperty(text("a"), value)).has_value());
 }
