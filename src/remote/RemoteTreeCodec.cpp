@@ -8,13 +8,16 @@ constexpr juce::uint8 trueMarker = 2;
 constexpr juce::uint8 falseMarker = 3;
 constexpr juce::uint8 stringMarker = 5;
 
-/** Text that is not UTF-8 could not be written back as it came. */
+/** Text that is not strict UTF-8 (overlong forms, for one) could not be written back as it came. */
 std::optional<juce::String> utf8(const juce::uint8* data, size_t size)
 {
     const auto* text = reinterpret_cast<const char*>(data);
     if (size > 0 && !juce::CharPointer_UTF8::isValidString(text, (int)size))
         return std::nullopt;
-    return juce::String::fromUTF8(text, (int)size);
+    auto decoded = juce::String::fromUTF8(text, (int)size);
+    if (decoded.getNumBytesAsUTF8() != size || std::memcmp(decoded.toRawUTF8(), text, size) != 0)
+        return std::nullopt;
+    return decoded;
 }
 
 class BodyReader

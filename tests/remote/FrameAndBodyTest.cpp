@@ -142,6 +142,7 @@ TEST(RemoteTreeCodec, RefusesBodiesThatAreNoTreeWithoutBelievingTheirCounts)
         {"an empty property name", oneProperty({}, bytes({0x01, 0x01, 0x02}))},
         {"a name that is not UTF-8", oneProperty(bytes({0xff}), bytes({0x01, 0x01, 0x02}))},
         {"a string that is not UTF-8", oneProperty(text("a"), bytes({0x01, 0x03, 0x05, 0xc3, 0x00}))},
+        {"an overlong form", oneProperty(text("a"), bytes({0x01, 0x04, 0x05, 0xc1, 0x9f, 0x00}))},
         {"a missing child", text(std::string("T") + '\0') + bytes({0x00, 0x01, 0x01})},
         {"nested too deep", deep},
     };
