@@ -15,7 +15,7 @@ os.environ.setdefault("MARVOLANTO_BUILD_DIR", os.path.abspath(sys.argv[1] if len
 
 from busclient import LOOPBACK_PORT, VOICE_PORTS, Reader, Writer  # noqa: E402
 from enginehost import EngineHost  # noqa: E402
-from remotecodec import Client, Tree  # noqa: E402
+from remotecodec import Client, Tree, decode  # noqa: E402
 from test_remote_host import preset  # noqa: E402
 
 ALL_NOTES_OFF = (0xB0, 123)
@@ -56,7 +56,12 @@ def main():
                 seen, resets = len(client.bodies), len(reader.messages)
                 sent = time.monotonic_ns()
                 client.send(Tree("R", [("ActionID", "PresetRequest"), ("index", slot)]))
-                client.wait_for(lambda trees: any(t.type == "PerformSelectionTreeHost" for t in trees[seen:]), 5.0)
+                # Only the new frames are decoded: the clock stops when the reply is read.
+                deadline = time.monotonic() + 5.0
+                while not any(decode(body).type == "PerformSelectionTreeHost" for body in client.bodies[seen:]):
+                    if time.monotonic() > deadline:
+                        raise TimeoutError
+                    client.receive(0.05)
                 replied = time.monotonic_ns()
                 wait(lambda: any(tuple(m.data[:2]) == ALL_NOTES_OFF for m in reader.messages[resets:]))
                 silenced = next(m.time_ns for m in reader.messages[resets:] if tuple(m.data[:2]) == ALL_NOTES_OFF)

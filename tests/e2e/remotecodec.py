@@ -134,7 +134,8 @@ class Client:
     def send_raw(self, data):
         self.socket.sendall(data)
 
-    def _receive(self, timeout):
+    def receive(self, timeout):
+        """Takes what has come within timeout seconds into bodies."""
         self.socket.settimeout(timeout)
         try:
             data = self.socket.recv(1 << 20)
@@ -161,7 +162,7 @@ class Client:
             result = condition(self.trees())
             if result or self.closed or time.monotonic() > deadline:
                 return result
-            self._receive(min(0.2, max(0.01, deadline - time.monotonic())))
+            self.receive(min(0.2, max(0.01, deadline - time.monotonic())))
 
     def wait_for_count(self, count, timeout=10.0):
         self.wait_for(lambda trees: len(trees) >= count, timeout)
@@ -170,7 +171,7 @@ class Client:
     def wait_closed(self, timeout=10.0):
         deadline = time.monotonic() + timeout
         while not self.closed and time.monotonic() < deadline:
-            self._receive(0.2)
+            self.receive(0.2)
         return self.closed
 
     def trees(self):
