@@ -1,6 +1,7 @@
 # The framework's module code, compiled once per configuration into two static libraries:
-#   marvolanto_juce_engine  core, events, audio basics and MIDI devices (no GUI module)
-#   marvolanto_juce_ui      data structures, graphics and widgets, on top of the first
+#   marvolanto_juce_engine  core, events, data structures (the remote messages' value trees), audio
+#                           basics and MIDI devices (no GUI module)
+#   marvolanto_juce_ui      graphics and widgets, on top of the first
 # Everything we build links one of them, so a sanitizer build of the engine never compiles
 # the GUI modules.
 
@@ -52,14 +53,14 @@ set(MARVOLANTO_JUCE_DEFINITIONS
     $<$<NOT:$<CONFIG:Debug>>:NDEBUG=1>)
 
 marvolanto_juce_module_library(marvolanto_juce_engine
-    MODULES juce_core juce_events juce_audio_basics juce_audio_devices
+    MODULES juce_core juce_events juce_data_structures juce_audio_basics juce_audio_devices
     DEFINITIONS ${MARVOLANTO_JUCE_DEFINITIONS})
 target_link_libraries(marvolanto_juce_engine PUBLIC
     PkgConfig::MARVOLANTO_ALSA PkgConfig::MARVOLANTO_CURL PkgConfig::MARVOLANTO_ZLIB Threads::Threads ${CMAKE_DL_LIBS} rt)
 
 if(NOT MARVOLANTO_ENGINE_ONLY)
     marvolanto_juce_module_library(marvolanto_juce_ui
-        MODULES juce_data_structures juce_graphics juce_gui_basics
+        MODULES juce_graphics juce_gui_basics
         DEFINITIONS ${MARVOLANTO_JUCE_DEFINITIONS})
     target_link_libraries(marvolanto_juce_ui PUBLIC marvolanto_juce_engine PkgConfig::MARVOLANTO_GFX)
 endif()

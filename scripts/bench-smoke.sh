@@ -32,3 +32,5 @@ run "$build/bin/jack_measure" start 1
 run /usr/bin/python3 bench/app/app_measure.py "$build" 1
 run "$build/bin/preset_load_measure" 5
 run "$build/bin/quickload_measure" 3
+run "$build/bin/remote_benchmarks" --benchmark_min_time=0.01
+run /usr/bin/python3 bench/remote/remote_measure.py "$build" 3

@@ -106,11 +106,18 @@ MainComponent::MainComponent(ApplicationState& s)
     // A size restored before the window was made.
     windowSizeChanged();
     controls.setPage(MainControls::orchestratePage);
+
+    remoteControl = std::make_unique<RemoteControl>(state, remoteServer);
+    remoteControl->showPage = [this](int page) { performPage.getPageSelector().setPage(page); };
+    performPage.addListener(this);
+    remoteServer.restart();
 }
 
 MainComponent::~MainComponent()
 {
     stopTimer();
+    performPage.removeListener(this);
+    remoteControl.reset();
     state.getInputManager().onInputOpenFailed = nullptr;
     state.getSettings().removeListener(this);
     controls.removeListener(this);
@@ -181,6 +188,11 @@ void MainComponent::setCoverMaskVisible(bool visible)
 {
     coverMask.setVisible(visible);
     resized();
+}
+
+void MainComponent::pageChanged(int page)
+{
+    remoteControl->pageChanged(page);
 }
 
 void MainComponent::showOverlays()

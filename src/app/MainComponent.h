@@ -10,6 +10,8 @@
 #include "perform/KeshKeyboardComponent.h"
 #include "perform/PerformComponent.h"
 #include "presets/Presets.h"
+#include "remote/IPCServer.h"
+#include "remote/RemoteControl.h"
 #include "settings/ManualFile.h"
 #include "settings/SettingsComponent.h"
 
@@ -21,7 +23,8 @@ class MainComponent : public juce::Component,
                       private juce::KeyListener,
                       private juce::FocusChangeListener,
                       private MainControls::Listener,
-                      private SettingsState::Listener
+                      private SettingsState::Listener,
+                      private PerformComponent::Listener
 {
 public:
     explicit MainComponent(ApplicationState& state);
@@ -61,6 +64,7 @@ private:
     void settingChanged(SettingsState::Value value) override;
     void windowSizeChanged() override;
     void reportWindowSize();
+    void pageChanged(int page) override;
     void showOverlays();
     void keepBypassSignBesideEditor();
 
@@ -82,6 +86,9 @@ private:
     PluginContainer pluginContainer;
     // Written at start, so that the settings page's Help link finds it.
     ManualFile manual;
+    IPCServer remoteServer;
+    // Made last, so the window's own views have followed a change before the client hears of it.
+    std::unique_ptr<RemoteControl> remoteControl;
 
     double zoom = 1.0;
     // Set while the layout reports the window's size, which the settings then announce back.

@@ -118,8 +118,7 @@ SettingsComponent::SettingsComponent(SettingsState& s, InputSelection& selection
         if (onHelp)
             onHelp();
     };
-    // Remote control is not part of the program yet.
-    remoteSetupLink.setEnabled(false);
+    remoteSetupLink.onClick = [this] { remoteSetup.show(); };
     websiteLink.onClick = [] { getWebsiteUrl().launchInDefaultBrowser(); };
     for (juce::Component* c : {(juce::Component*)&closeButton, (juce::Component*)&helpLink,
                                (juce::Component*)&remoteSetupLink, (juce::Component*)&websiteLink})
@@ -127,6 +126,8 @@ SettingsComponent::SettingsComponent(SettingsState& s, InputSelection& selection
         c->setWantsKeyboardFocus(false);
         addAndMakeVisible(c);
     }
+
+    addChildComponent(remoteSetup);
 
     settings.addListener(this);
 }
@@ -261,6 +262,8 @@ void SettingsComponent::resized()
                               linkHeight);
     websiteLink.setBounds(panel.getX() + scaled(websiteLeft, pw), linkY, scaled(websiteWidth, pw),
                           linkHeight);
+    remoteSetup.setBounds(getLocalBounds());
+    remoteSetup.setPanelArea(panel);
     repaint();
 }
 

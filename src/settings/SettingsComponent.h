@@ -5,6 +5,7 @@
 #include "lookandfeel/TextEditorLAF.h"
 #include "model/SettingsState.h"
 #include "plugins/CloseButton.h"
+#include "remote/RemoteSetupOverlay.h"
 #include "settings/MidiInputSelector.h"
 #include "settings/SelectableItem.h"
 #include "settings/SettingsSliderLabel.h"
@@ -49,6 +50,7 @@ public:
     TextLinkButton& getHelpLink() { return helpLink; }
     TextLinkButton& getRemoteSetupLink() { return remoteSetupLink; }
     TextLinkButton& getWebsiteLink() { return websiteLink; }
+    RemoteSetupOverlay& getRemoteSetup() { return remoteSetup; }
     juce::Rectangle<int> getPanel() const { return panel; }
 
     void paint(juce::Graphics& g) override;
@@ -75,6 +77,7 @@ private:
     TextLinkButton helpLink{"Marvolanto 1.0.1 Help"};
     TextLinkButton remoteSetupLink{"Remote Setup"};
     TextLinkButton websiteLink{"Website"};
+    RemoteSetupOverlay remoteSetup;
 
     juce::Rectangle<int> panel;
     std::array<juce::Rectangle<int>, SettingsState::numValues> captionBoxes;

@@ -12,8 +12,9 @@ class EngineHost:
     opens at start is over, so a key played then is analysed like any other. Its standard output
     is a pipe that is read only when it stops (as a service manager's might never be)."""
 
-    def __init__(self, *arguments, stdout=subprocess.PIPE):
-        self.process = subprocess.Popen([busclient.binary("marvolanto-enginehost"), *arguments],
+    def __init__(self, *arguments, stdout=subprocess.PIPE, prefix=()):
+        """prefix: a command the host runs under (`ip netns exec NAME`)."""
+        self.process = subprocess.Popen([*prefix, busclient.binary("marvolanto-enginehost"), *arguments],
                                         stdout=stdout, stderr=subprocess.PIPE, text=True)
         line = self.process.stderr.readline()
         if line != "ready\n":

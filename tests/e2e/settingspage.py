@@ -66,8 +66,3 @@ class SettingsLayout:
         x, y, pw, ph = self.panel
         return x + 0.9 * pw, y + 0.42 * ph
 
-    def link(self, name):
-        """(x, y, width, height) of a link at the panel's bottom: "remote" or "website"."""
-        x, y, pw, ph = self.panel
-        left, width = (0.34, 0.15) if name == "remote" else (0.605, 0.09)
-        return x + left * pw, y + 0.95 * ph, width * pw, 0.028 * ph

@@ -187,27 +187,6 @@ def test_tab_in_a_name_scrolls_the_next_row_into_view(program):
     assert port_of_row(program, layout, 0, y=bottom) == [last + 3], "row being named is not in view"
 
 
-def test_a_disabled_link_looks_disabled_and_does_not_light_under_the_mouse(program, tmp_path):
-    """"Remote Setup" waits for remote control: it is drawn dimmer than "Website" and stays so under
-    the mouse."""
-    from test_settings_app import open_settings
-    page = open_settings(program, tmp_path)
-    before = shot(program, tmp_path, "links")
-    remote = page.link("remote")
-    remote_look = program.region(before, *remote)
-    website_look = program.region(before, *page.link("website"))
-
-    def brightest(rows):
-        return max(sum(colour) for row in rows for colour in row)
-
-    assert brightest(remote_look) < 0.75 * brightest(website_look), "Remote Setup is drawn like a working link"
-    x0, y0, _, _ = program.screen.geometry(program.window)
-    program.screen.move(x0 + remote[0] + remote[2] / 2, y0 + remote[1] + remote[3] / 2)
-    time.sleep(0.3)
-    hovered = shot(program, tmp_path, "links-hover")
-    assert program.region(hovered, *remote) == remote_look, "a disabled link lights under the mouse"
-
-
 def test_an_empty_tempo_keeps_the_last_tempo(program, tmp_path):
     layout = program.layout()
     program.click(layout.voice_button(0, 0))

@@ -232,7 +232,14 @@ TEST_F(SettingsComponentTest, LinksAndTheirActions)
     runMessageLoop();
     EXPECT_EQ(helps, 1);
     EXPECT_EQ(page.getHelpLink().getButtonText(), "Marvolanto 1.0.1 Help");
-    EXPECT_FALSE(page.getRemoteSetupLink().isEnabled()) << "no remote control yet";
     EXPECT_TRUE(page.getWebsiteLink().isEnabled());
+
+    // Remote Setup shows the overlay over the whole page, drawn on the page's panel.
+    EXPECT_FALSE(page.getRemoteSetup().isVisible());
+    page.getRemoteSetupLink().triggerClick();
+    runMessageLoop();
+    EXPECT_TRUE(page.getRemoteSetup().isVisible());
+    EXPECT_EQ(page.getRemoteSetup().getBounds(), page.getLocalBounds());
+    EXPECT_EQ(page.getRemoteSetup().getPanelArea(), page.getPanel());
 }
 } // namespace

@@ -2,6 +2,8 @@
 
 #include "engine/EngineLog.h"
 #include "model/ApplicationState.h"
+#include "remote/IPCServer.h"
+#include "remote/RemoteControl.h"
 
 #include <csignal>
 #include <iostream>
@@ -57,6 +59,9 @@ void apply(const EngineHostOptions& options, ApplicationState& state)
     if (options.waitTime)
         state.getSettings().set(SettingsState::Value::waitTime, *options.waitTime);
     state.getControls().setBypass(options.bypass);
+    for (auto& [slot, path] : options.quickLoad)
+        state.getQuickLoad().setPresetPath(slot, juce::File::getCurrentWorkingDirectory().getChildFile(
+                                                     juce::String::fromUTF8(path.c_str())));
 }
 } // namespace
 
@@ -112,6 +117,14 @@ int main(int argc, char** argv)
         for (int waited = 0; poly.isTimerRunning() && poly.isAnalysisPending() && waited < startLimitMs;
              ++waited)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::unique_ptr<IPCServer> remoteServer;
+        std::unique_ptr<RemoteControl> remoteControl;
+        if (options->remote)
+        {
+            remoteServer = std::make_unique<IPCServer>();
+            remoteControl = std::make_unique<RemoteControl>(state, *remoteServer);
+            remoteServer->restart();
+        }
         std::cerr << "ready" << std::endl;
 
         std::thread waiter(

@@ -31,7 +31,7 @@ const char* EngineHostOptions::usage()
     return "usage: marvolanto-enginehost [--arrangement FILE] [--voices N] [--route VOICE:ROW,...] "
            "[--bypass]\n"
            "                             [--low] [--mel] [--range START:END] [--wait-time MS]\n"
-           "                             [--input PORT NAME]...\n"
+           "                             [--input PORT NAME]... [--remote] [--quickload SLOT=FILE]...\n"
            "Runs the MIDI engine without a window, with the loopback input on, until SIGTERM or SIGINT.\n"
            "FILE holds an arrangement (<Arrangement> XML); the other options change it afterwards.\n"
            "VOICE is -1 (Low), 0 to 7 (voices 1 to 8) or 8 (Mel); ROW is 0 to 31.\n";
@@ -108,6 +108,19 @@ std::optional<EngineHostOptions> EngineHostOptions::parse(const std::vector<std:
         }
         else if (arg == "--input" && value(text))
             options.inputs.push_back(text);
+        else if (arg == "--remote")
+            options.remote = true;
+        else if (arg == "--quickload" && value(text))
+        {
+            const auto at = text.find('=');
+            int slot = 0;
+            if (at == std::string::npos || !parseInt(text.substr(0, at), slot) || slot < 0 || slot > 99)
+            {
+                error = "bad --quickload: " + text;
+                return std::nullopt;
+            }
+            options.quickLoad.emplace_back(slot, text.substr(at + 1));
+        }
         else
         {
             error = "bad argument: " + arg;

@@ -18,6 +18,9 @@ struct EngineHostOptions
     std::optional<std::pair<int, int>> polyRange;
     std::optional<double> waitTime;
     std::vector<std::string> inputs;
+    /** Serves the remote client (TCP 45454), as the windowed program does. */
+    bool remote = false;
+    std::vector<std::pair<int, std::string>> quickLoad; // (slot, preset file)
 
     /** Parses the arguments; on an error returns nothing and writes the reason to error. */
     static std::optional<EngineHostOptions> parse(const std::vector<std::string>& arguments,

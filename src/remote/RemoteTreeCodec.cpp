@@ -1,0 +1,162 @@
+#include "remote/RemoteTreeCodec.h"
+
+namespace
+{
+// The framework's markers for the value types the protocol uses.
+constexpr juce::uint8 intMarker = 1;
+constexpr juce::uint8 trueMarker = 2;
+constexpr juce::uint8 falseMarker = 3;
+constexpr juce::uint8 stringMarker = 5;
+
+/** Text that is not strict UTF-8 (overlong forms, for one) could not be written back as it came. */
+std::optional<juce::String> utf8(const juce::uint8* data, size_t size)
+{
+    const auto* text = reinterpret_cast<const char*>(data);
+    if (size > 0 && !juce::CharPointer_UTF8::isValidString(text, (int)size))
+        return std::nullopt;
+    auto decoded = juce::String::fromUTF8(text, (int)size);
+    if (decoded.getNumBytesAsUTF8() != size || std::memcmp(decoded.toRawUTF8(), text, size) != 0)
+        return std::nullopt;
+    return decoded;
+}
+
+class BodyReader
+{
+public:
+    BodyReader(const void* data, size_t size)
+        : bytes(static_cast<const juce::uint8*>(data))
+        , left(size)
+    {
+    }
+
+    std::optional<juce::ValueTree> readTree(int depth)
+    {
+        if (depth > RemoteTreeCodec::maxDepth)
+            return std::nullopt;
+        const auto type = readName();
+        if (!type || type->isEmpty())
+            return std::nullopt;
+        juce::ValueTree tree{juce::Identifier(*type)};
+
+        const auto numProperties = readCount();
+        if (!numProperties)
+            return std::nullopt;
+        for (int i = 0; i < *numProperties; ++i)
+        {
+            const auto name = readName();
+            if (!name || name->isEmpty())
+                return std::nullopt;
+            auto value = readValue();
+            if (!value)
+                return std::nullopt;
+            tree.setProperty(juce::Identifier(*name), *value, nullptr);
+        }
+
+        const auto numChildren = readCount();
+        if (!numChildren)
+            return std::nullopt;
+        for (int i = 0; i < *numChildren; ++i)
+        {
+            auto child = readTree(depth + 1);
+            if (!child)
+                return std::nullopt;
+            tree.appendChild(*child, nullptr);
+        }
+        return tree;
+    }
+
+private:
+    std::optional<juce::String> readName()
+    {
+        const auto* end = static_cast<const juce::uint8*>(std::memchr(bytes, 0, left));
+        if (end == nullptr)
+            return std::nullopt;
+        auto text = utf8(bytes, (size_t)(end - bytes));
+        skip((size_t)(end - bytes) + 1);
+        return text;
+    }
+
+    std::optional<int> readCompressedInt()
+    {
+        if (left < 1)
+            return std::nullopt;
+        const auto sizeByte = bytes[0];
+        const size_t numBytes = sizeByte & 0x7f;
+        if (numBytes > 4 || left < 1 + numBytes)
+            return std::nullopt;
+        juce::uint32 magnitude = 0;
+        for (size_t i = 0; i < numBytes; ++i)
+            magnitude |= (juce::uint32)bytes[1 + i] << (8 * i);
+        skip(1 + numBytes);
+        const auto value = (juce::int64)magnitude;
+        return (int)((sizeByte & 0x80) != 0 ? -value : value);
+    }
+
+    /** A count can never exceed the bytes left: every item takes at least one. */
+    std::optional<int> readCount()
+    {
+        const auto count = readCompressedInt();
+        if (!count || *count < 0 || (size_t)*count > left)
+            return std::nullopt;
+        return count;
+    }
+
+    std::optional<juce::var> readValue()
+    {
+        const auto numBytes = readCompressedInt();
+        if (!numBytes || *numBytes < 1 || (size_t)*numBytes > left)
+            return std::nullopt;
+        const auto* content = bytes + 1;
+        const auto contentSize = (size_t)*numBytes - 1;
+        const auto marker = bytes[0];
+        skip((size_t)*numBytes);
+        switch (marker)
+        {
+            case intMarker:
+                if (contentSize != 4)
+                    return std::nullopt;
+                return juce::var((int)juce::ByteOrder::littleEndianInt(content));
+            case trueMarker:
+            case falseMarker:
+                if (contentSize != 0)
+                    return std::nullopt;
+                return juce::var(marker == trueMarker);
+            case stringMarker:
+            {
+                // The text ends at its 0 byte, as the framework reads it.
+                const auto* end = static_cast<const juce::uint8*>(std::memchr(content, 0, contentSize));
+                const auto length = end != nullptr ? (size_t)(end - content) : contentSize;
+                const auto text = utf8(content, length);
+                if (!text)
+                    return std::nullopt;
+                return juce::var(*text);
+            }
+            default:
+                return std::nullopt;
+        }
+    }
+
+    void skip(size_t count)
+    {
+        bytes += count;
+        left -= count;
+    }
+
+    const juce::uint8* bytes;
+    size_t left;
+};
+} // namespace
+
+juce::MemoryBlock RemoteTreeCodec::toBody(const juce::ValueTree& tree)
+{
+    juce::MemoryOutputStream out;
+    tree.writeToStream(out);
+    return out.getMemoryBlock();
+}
+
+std::optional<juce::ValueTree> RemoteTreeCodec::fromBody(const void* data, size_t size)
+{
+    if (data == nullptr || size == 0)
+        return std::nullopt;
+    return BodyReader(data, size).readTree(0);
+}
