@@ -1,13 +1,17 @@
 """Remote control of the real program over TCP, checked with the protocol's own independent codec
 (remotecodec): what a client gets on connecting, the echo, power, bypass and the visible page, the
 messages that must be ignored, the framing in odd pieces, and hostile clients, each followed by a
-normal client that must be served."""
+normal client that must be served; preset requests for the slots of the settings file."""
 
 import socket
 import struct
+import time
 
 import pytest
 
+import globalsave
+from busclient import LOOPBACK_PORT, VOICE_PORTS, Reader, Writer
+from desktop import Program
 from remotecodec import MAGIC, PORT, POWER_TREE_BODY, Client, Tree, encode, frame
 
 
@@ -174,3 +178,59 @@ def test_a_client_that_reads_nothing_is_dropped(program):
     assert dropped, "400 MB of echoes went unread and the client is still connected"
     with connect_and_take_state() as client:
         assert client.ping("after") == []
+
+
+def test_preset_requests_in_the_windowed_program(screen, bus_dir, tmp_path):
+    """Requests for the slots the first start fills: ignored out of range or on an empty slot,
+    loaded at once with the hands free, waiting while a key is held through the loopback port."""
+    home = tmp_path / "home"
+    factory = home / ".config/Application Support/Quenfold/Marvolanto/Presets/Factory Presets"
+    globalsave.write(home, loopback=True, slots={0: factory / "1 voice - 4 parts (unison 8va).xml",
+                                                 9: factory / "4 voices - 4 parts.xml"})
+
+    def selection(trees):
+        return [(t.get("selectedIndex"), t.get("waitingIndex")) for t in trees if t.type == "PerformSelectionTreeHost"]
+
+    def heard(reader, start):
+        deadline = time.monotonic() + 10.0
+        while time.monotonic() < deadline:
+            if any(m.data[0] & 0xF0 == 0x90 and m.data[2] > 0 for m in reader.messages[start:]):
+                return True
+            time.sleep(0.01)
+        return False
+
+    program = Program(screen, home)
+    readers = [Reader(port) for port in VOICE_PORTS[:4]]
+    try:
+        with connect_and_take_state() as client, Writer(LOOPBACK_PORT) as keys:
+            slots = client.trees()[0].children
+            assert [slots[i].get("Name") for i in (0, 9, 5)] == ["1 voice - 4 parts (unison 8va)", "4 voices - 4 parts", ""]
+            assert slots[9].get("Desc") == "| 4 |"
+
+            for index in (100, -1, 5):
+                client.send(Tree("R", [("ActionID", "PresetRequest"), ("index", index)]))
+            assert client.ping("ignored") == []
+
+            client.send(Tree("R", [("ActionID", "PresetRequest"), ("index", 9)]))
+            assert client.wait_for(lambda trees: selection(trees) == [(9, -1)])
+            assert client.wait_for(lambda trees: trees[-1].type == "SplitraMatrixTree" and trees[-1].get("NumVoices") == 4)
+            starts = [len(r.messages) for r in readers]
+            for note in (60, 64, 67, 72):
+                keys.write(bytes([0x90, note, 100]))
+            assert all(heard(r, s) for r, s in zip(readers, starts)), "a four-note chord reaches ports 01 to 04"
+
+            # Held keys: a request without "index" (slot 0) waits and loads at the release.
+            start = len(client.trees())
+            client.send(Tree("R", [("ActionID", "PresetRequest")]))
+            assert client.wait_for(lambda trees: selection(trees[start:]) == [(9, 0)])
+            for note in (60, 64, 67, 72):
+                keys.write(bytes([0x80, note, 0]))
+            assert client.wait_for(lambda trees: (0, -1) in selection(trees[start:]))
+
+            start = len(client.trees())
+            client.send(Tree("R", [("ActionID", "PresetRequest"), ("index", "9")]))
+            assert client.wait_for(lambda trees: (9, -1) in selection(trees[start:]))
+    finally:
+        for reader in readers:
+            reader.close()
+        program.kill()
