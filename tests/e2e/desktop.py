@@ -3,6 +3,7 @@ and keys, python3-xlib for what xdotool cannot do without a window manager (aski
 close), screenshots with ImageMagick."""
 
 import os
+import shutil
 import signal
 import subprocess
 import time
@@ -16,6 +17,23 @@ SCREEN_WIDTH = 1920
 SCREEN_HEIGHT = 1080
 MINIMUM_WIDTH = 960
 STEADY_POLLS = 6
+
+
+def keep(path):
+    """Screenshots land next to the test's files; MARVOLANTO_SCREENSHOTS names a folder to keep
+    copies in for looking at."""
+    folder = os.environ.get("MARVOLANTO_SCREENSHOTS")
+    if folder:
+        os.makedirs(folder, exist_ok=True)
+        shutil.copy(path, folder)
+
+
+def shot(program, tmp_path, name):
+    """The whole screen saved as tmp_path/name.png (and kept, see keep)."""
+    path = tmp_path / f"{name}.png"
+    program.screenshot(path)
+    keep(path)
+    return path
 
 
 class VirtualDisplay:

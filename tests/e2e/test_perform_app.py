@@ -72,9 +72,8 @@ def test_slots_load_at_once_wait_for_a_held_chord_and_follow_controller_31(scree
     try:
         layout = program.layout()
         program.click((10, layout.height // 2))
+        # The program takes its X events in order: the Tab has switched pages before the click.
         program.screen.key(program.window, "Tab")
-        time.sleep(0.3)
-        program.screenshot(tmp_path / "perform.png")
 
         with Writer(LOOPBACK_PORT) as keys:
             def chord(notes, on):

@@ -2,34 +2,17 @@
 engine (a key waits 80 ms for its analysis window instead of 25 ms), the loopback
 switch clicked on warns and plays, and an input held by another program shows the error dialog."""
 
-import os
-import shutil
 import time
 
 import globalsave
 from busclient import LOOPBACK_PORT, MODE_RECEIVE, MODE_SEND, VOICE_PORTS, Owner, Reader, Writer
-from desktop import Program
+from desktop import Program, shot
 from settingspage import SettingsLayout
 
 PANEL = (0x2F, 0x33, 0x39)
 ACCENT = (0x32, 0x81, 0xF0)
 # Sorted first among the inputs, ahead of any device the machine has.
 TEST_KEYS = "Aardvark Keys"
-
-
-def keep(path):
-    """MARVOLANTO_SCREENSHOTS names a folder to keep copies of the screenshots in, for looking at."""
-    folder = os.environ.get("MARVOLANTO_SCREENSHOTS")
-    if folder:
-        os.makedirs(folder, exist_ok=True)
-        shutil.copy(path, folder)
-
-
-def shot(program, tmp_path, name):
-    path = tmp_path / f"{name}.png"
-    program.screenshot(path)
-    keep(path)
-    return path
 
 
 def wait_until(condition, timeout=10.0):
@@ -106,7 +89,8 @@ def test_a_typed_analysis_time_reaches_the_engine(screen, bus_dir, tmp_path):
 
             program.click(page.value_box(4))
             screen.xdotool("key", "--delay", 40, "8", "0", "Return")
-            time.sleep(0.2)
+            # The typed value has reached the settings once the settings file holds it.
+            assert wait_until(lambda: globalsave.read(tmp_path / "home")["PolySettings"]["WaitTime"] == "80.0")
             shot(program, tmp_path, "analysis-time-80")
             after = analysis_delay()
             assert after > 0.078, f"{before * 1000:.1f} ms before, {after * 1000:.1f} ms after"

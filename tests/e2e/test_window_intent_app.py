@@ -3,13 +3,12 @@ working after every edit and at start, a second right-click never picks a port, 
 disabled buttons look disabled, an empty tempo keeps the Repeater playing, the keyboard's zone
 colours follow the routing, and the bypass veil stays below an open editor."""
 
-import os
-import shutil
 import time
 
 import pytest
 
 from busclient import LOOPBACK_PORT, VOICE_PORTS, Reader, Writer
+from desktop import shot
 
 ADD_TRANSPOSER, ADD_REPEATER = 1, 2
 CHORD = (60, 64, 67)
@@ -18,22 +17,6 @@ MEL = (0xA3, 0x5E, 0xE6)
 NORMAL = (0x5A, 0xA8, 0xF5)
 BYPASS = (0xE9, 0xB2, 0x3C)
 RESET = bytes([0xB0, 123, 0])
-
-
-def keep(path):
-    """Screenshots land next to the test's files; MARVOLANTO_SCREENSHOTS names a folder to keep
-    copies in for looking at."""
-    folder = os.environ.get("MARVOLANTO_SCREENSHOTS")
-    if folder:
-        os.makedirs(folder, exist_ok=True)
-        shutil.copy(path, folder)
-
-
-def shot(program, tmp_path, name):
-    path = tmp_path / f"{name}.png"
-    program.screenshot(path)
-    keep(path)
-    return path
 
 
 def press(program, *keys):
