@@ -2,5 +2,6 @@
 # Configures and builds the release tree in build/ (the folder the README commands use).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+source scripts/compiler-cache.sh
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo "${compiler_cache_flags[@]}" >/dev/null
 cmake --build build -j "$(nproc)"
