@@ -118,7 +118,9 @@ def test_standard_output_that_nobody_reads_never_stops_the_routing(bus_dir):
         text = out.decode()
         assert "Num Notes Playing == Num Voices == do nothing" in text
         assert "lines dropped (output not read)" in text, "what did not fit was counted"
-        assert "Shutting down 1\nShutting down 2\nShutting down 3\n" in text
+        # The log's drop count may be written between them: only their order matters.
+        shutting = [line for line in text.splitlines() if line.startswith("Shutting down")]
+        assert shutting == ["Shutting down 1", "Shutting down 2", "Shutting down 3"]
     finally:
         os.close(read_end)
         if write_end is not None:
