@@ -26,9 +26,9 @@ done
 run "$build/bin/engine_measure" otherports 50
 run "$build/bin/engine_measure" idle 1
 run "$build/bin/engine_measure" ticks 1
-run "$build/bin/jack_measure" latency 20
-run "$build/bin/jack_measure" idle 1
-run "$build/bin/jack_measure" start 1
+run scripts/private-shm.sh "$build/bin/jack_measure" latency 20
+run scripts/private-shm.sh "$build/bin/jack_measure" idle 1
+run scripts/private-shm.sh "$build/bin/jack_measure" start 1
 run /usr/bin/python3 bench/app/app_measure.py "$build" 1
 run "$build/bin/preset_load_measure" 5
 run "$build/bin/quickload_measure" 3

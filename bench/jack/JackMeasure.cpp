@@ -1,6 +1,8 @@
 // Measures the program's JACK ports from outside its process: marvolanto-enginehost (beside this
 // program) on a bus folder of its own, with jackd (dummy driver, 48 kHz) under a server name of
-// its own. Run it inside scripts/isolated.sh.
+// its own. Run it inside scripts/isolated.sh, through scripts/private-shm.sh: its servers and
+// their clients then use a /dev/shm of their own, and a server it leaves behind never takes a
+// place in the machine's table of JACK servers (room for 8).
 //
 //   jack_measure latency [notes]   input (bus loopback) to bus port 01 and to JACK "Port 01",
 //                                  note-ons while playing, at periods of 64, 256 and 1024 frames;
@@ -43,6 +45,15 @@ std::int64_t monotonicMicros()
 }
 
 void quiet(const char*) {}
+
+/** Whether this process runs in the /dev/shm of its own that scripts/private-shm.sh makes. */
+bool inPrivateShm()
+{
+    const char* named = std::getenv("MARVOLANTO_PRIVATE_SHM");
+    char link[64] = {};
+    const auto length = readlink("/proc/self/ns/mnt", link, sizeof link - 1);
+    return named != nullptr && length > 0 && std::string(link, (size_t)length) == named;
+}
 
 std::string hostProgram()
 {
@@ -369,6 +380,11 @@ int main(int argc, char** argv)
     jack_set_info_function(&quiet);
     const std::string what = argc > 1 ? argv[1] : "";
     const int number = argc > 2 ? std::atoi(argv[2]) : 0;
+    if (!inPrivateShm())
+    {
+        std::fprintf(stderr, "jack_measure starts JACK servers: run it through scripts/private-shm.sh\n");
+        return 2;
+    }
     if (what == "latency")
         return latency(number > 0 ? std::min(number, 3000) : 1000);
     if (what == "idle")

@@ -2,7 +2,9 @@
 small JACK client that reads and writes MIDI ports, through Debian's JACK binding for Python.
 
 The multi-process tests run inside a network namespace of their own (scripts/isolated.sh), and
-every program they start finds this server through JACK_DEFAULT_SERVER, never a user's server.
+every program they start finds this server through JACK_DEFAULT_SERVER, never a user's server. A
+JACK test runs in a /dev/shm of its own (scripts/private-shm.sh), its programs and their server
+with it: a server it kills leaves its entry in JACK's table of servers there, not in the machine's.
 """
 
 import collections
@@ -27,6 +29,11 @@ def isolated(command):
     is not root keeps their own id (libjack names the server's files after it)."""
     mapping = [] if os.geteuid() == 0 else ["--map-current-user"]
     return ["unshare", *mapping, "-n", *command]
+
+
+def in_private_shm():
+    """Whether this process runs in the /dev/shm of its own that scripts/private-shm.sh makes."""
+    return os.environ.get("MARVOLANTO_PRIVATE_SHM") == os.readlink("/proc/self/ns/mnt")
 
 
 def wait_until(condition, timeout=10.0, what="condition"):
@@ -55,6 +62,9 @@ class JackServer:
         self.process = None
 
     def start(self):
+        if not in_private_shm():
+            raise RuntimeError("no jackd outside a /dev/shm of the test's own: run the test through "
+                               "scripts/private-shm.sh (ctest does)")
         self.process = subprocess.Popen(
             isolated(["jackd", "--no-mlock", "--sync", "-n", self.name, "-d", "dummy", "-r", str(SAMPLE_RATE),
                       "-p", str(self.period)]),

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -15,6 +16,16 @@ constexpr auto startLimit = std::chrono::seconds(10);
 constexpr auto stopLimit = std::chrono::seconds(10);
 
 void quiet(const char*) {}
+
+/** Whether this process runs in the /dev/shm of its own that scripts/private-shm.sh makes (where
+    a killed server's entry in JACK's table of servers goes with the namespace). */
+bool inPrivateShm()
+{
+    const char* named = std::getenv("MARVOLANTO_PRIVATE_SHM");
+    char link[64] = {};
+    const auto length = readlink("/proc/self/ns/mnt", link, sizeof link - 1);
+    return named != nullptr && length > 0 && std::string(link, (size_t)length) == named;
+}
 } // namespace
 
 JackServer::JackServer(int periodFrames)
@@ -23,6 +34,12 @@ JackServer::JackServer(int periodFrames)
     jack_set_error_function(&quiet);
     jack_set_info_function(&quiet);
     setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
+    if (!inPrivateShm())
+    {
+        std::fprintf(stderr, "no jackd outside a /dev/shm of the test's own: run it through "
+                             "scripts/private-shm.sh (ctest does)\n");
+        return;
+    }
 
     // In a network namespace of its own the server reaches no network, whatever its driver; its
     // sockets are files, so the test's clients still find it. A user who is not root keeps their
