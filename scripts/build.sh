@@ -3,5 +3,5 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/compiler-cache.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo "${compiler_cache_flags[@]}" >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARVOLANTO_WERROR=ON "${compiler_cache_flags[@]}" >/dev/null
 cmake --build build -j "$(nproc)"
