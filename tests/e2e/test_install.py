@@ -67,7 +67,9 @@ def test_the_installed_programs_find_their_library_and_the_desktop_finds_the_pro
     assert icon.read_text().startswith("<svg")
     validation = run("appstreamcli", "validate", "--no-net", str(metainfo))
     assert validation.returncode == 0, validation.stdout + validation.stderr
-    assert "<project_license>GPL-3.0-or-later</project_license>" in metainfo.read_text()
+    text = metainfo.read_text()
+    assert "<project_license>GPL-3.0-or-later</project_license>" in text
+    assert '<url type="homepage">' in text and '<screenshot type="default">' in text
 
 
 def assert_pkg_config_builds_a_program(prefix, tmp_path):
