@@ -1,15 +1,33 @@
-// Portvane: removes the ports Marvolanto leaves on the bus. Arguments are ignored; it prints
-// nothing and exits 0, unless the bus as a whole refuses removals (locked by another process or
-// damaged): then it says why on stderr and exits 1.
+// Portvane: removes the ports Marvolanto leaves on the bus. It prints nothing and exits 0, unless
+// the bus as a whole refuses removals (locked by another process or damaged): then it says why on
+// stderr and exits 1. --help and --version answer and remove nothing; other arguments are ignored.
 
 #include "PortRemoval.h"
 #include "bmidilib2.h"
 
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
 
-int main()
+int main(int argc, char** argv)
 {
+    for (int i = 1; i < argc; ++i)
+    {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
+        {
+            std::fputs("usage: Portvane\n"
+                       "Removes every port Marvolanto left on the bus ($BMIDI_BUS_DIR, else\n"
+                       "$XDG_RUNTIME_DIR/bmidi, else /tmp/bmidi-<uid>); other programs' ports stay.\n"
+                       "Exit status: 0 done (also when there was nothing to remove), 1 the bus refused.\n",
+                       stdout);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0)
+        {
+            std::printf("Portvane %s\n", MARVOLANTO_VERSION);
+            return 0;
+        }
+    }
     // Both owner spellings under which the program's ports may be found.
     for (const char* owner : {"Marvolanto", "MarvoLanto"})
     {

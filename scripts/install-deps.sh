@@ -1,21 +1,27 @@
 #!/usr/bin/env bash
-# Installs with apt what a fresh Debian 12 lacks to build, run and test Marvolanto.
-# Does nothing when everything is there.
+# Installs with apt what a fresh Debian 12 lacks to build and run Marvolanto; with --tests, also
+# what its tests, benchmarks and checks need. Does nothing when everything is there. Run it as
+# your normal user: it asks sudo for the installation only.
 set -euo pipefail
 
 packages=(
-    build-essential cmake pkg-config git clang-format clang ccache
+    build-essential cmake pkg-config
     juce-modules-source
     libasound2-dev libcurl4-gnutls-dev libfreetype-dev libpng-dev libjpeg-dev zlib1g-dev
-    libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev
-    libgtest-dev libgmock-dev libbenchmark-dev
-    python3 python3-pytest python3-xlib
-    xvfb xdotool x11-utils imagemagick fonts-dejavu-core
-    iproute2 util-linux procps xdg-utils
-    stress-ng
-    jackd2 libjack-jackd2-dev python3-jack-client
-    desktop-file-utils appstream
+    libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libjack-jackd2-dev
+    fonts-dejavu-core xdg-utils
+    xvfb iproute2 util-linux
 )
+if [ "${1:-}" = "--tests" ]; then
+    packages+=(
+        git clang-format clang ccache
+        libgtest-dev libgmock-dev libbenchmark-dev
+        python3 python3-pytest python3-xlib
+        xdotool x11-utils imagemagick procps stress-ng
+        jackd2 python3-jack-client
+        desktop-file-utils appstream
+    )
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -3,8 +3,8 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh || { echo "SUMMARY: dependency installation failed"; exit 1; }
-scripts/build.sh || { echo "SUMMARY: build failed"; exit 1; }
+scripts/install-deps.sh --tests || { echo "SUMMARY: dependency installation failed"; exit 1; }
+scripts/build.sh --tests || { echo "SUMMARY: build failed"; exit 1; }
 
 log=build/ctest.log
 scripts/isolated.sh ctest --test-dir build --output-on-failure -j "$(nproc)" 2>&1 | tee "$log"

@@ -30,7 +30,8 @@ struct BmidiLibrary
     decltype(&BMIDI_GetLostCount) getLostCount = nullptr;
     decltype(&BMIDI_GetLastError) getLastError = nullptr;
 
-    static constexpr const char* defaultFileName = "libbmidilib2.so";
+    // The soname: the unversioned name is a development link that distributions ship apart.
+    static constexpr const char* defaultFileName = "libbmidilib2.so.2";
 
     /** The presence test: loads the library, asks its version once and releases it. */
     static bool isPresent(const std::string& fileName = defaultFileName);

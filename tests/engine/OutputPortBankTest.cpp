@@ -171,9 +171,9 @@ TEST(BmidiLibraryTest, ABareNameIsFoundInTheProgramsOwnLibraryFolderFirst)
 {
     const auto program = juce::File::getSpecialLocation(juce::File::currentExecutableFile);
     const auto besideProgram =
-        program.getParentDirectory().getSiblingFile("lib").getChildFile("libbmidilib2.so");
+        program.getParentDirectory().getSiblingFile("lib").getChildFile(BmidiLibrary::defaultFileName);
     ASSERT_TRUE(besideProgram.existsAsFile());
-    EXPECT_EQ(juce::File(BmidiLibrary::resolve("libbmidilib2.so")), besideProgram);
+    EXPECT_EQ(juce::File(BmidiLibrary::resolve(BmidiLibrary::defaultFileName)), besideProgram);
     EXPECT_EQ(BmidiLibrary::resolve("libbmidilib2-absent.so"), "libbmidilib2-absent.so");
     EXPECT_EQ(BmidiLibrary::resolve("/opt/elsewhere/libbmidilib2.so"), "/opt/elsewhere/libbmidilib2.so");
     EXPECT_TRUE(BmidiLibrary::isPresent());

@@ -2,6 +2,7 @@
 
 #include "Commands.h"
 #include "ExitCodes.h"
+#include "bmidilib2.h"
 
 #include <cstdio>
 #include <cstring>
@@ -23,6 +24,7 @@ constexpr const char* usage =
     "       bmidi add OWNER PORT        adds a port\n"
     "       bmidi remove OWNER INDEX    removes a port\n"
     "       bmidi COMMAND --help        the usage of one command\n"
+    "       bmidi --version             the versions of bmidi and of the bus library\n"
     "The bus is $BMIDI_BUS_DIR, else $XDG_RUNTIME_DIR/bmidi, else /tmp/bmidi-<uid>.\n"
     "Exit status: 0 done, 1 the bus or port could not do it, 2 bad command line.\n";
 
@@ -39,6 +41,13 @@ int main(int argc, char** argv)
     if (argc == 2 && asksForHelp(argv[1]))
     {
         std::fputs(usage, stdout);
+        return exitSuccess;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0)
+    {
+        const int library = BMIDI_GetVersion();
+        std::printf("bmidi %s (bus library %d.%d.%d)\n", MARVOLANTO_VERSION, library / 10000,
+                    library / 100 % 100, library % 100);
         return exitSuccess;
     }
     if (argc < 2)

@@ -74,6 +74,12 @@ int main(int argc, char** argv)
         std::cerr << error << "\n" << EngineHostOptions::usage();
         return 2;
     }
+    if (options->help || options->version)
+    {
+        std::cout << (options->help ? EngineHostOptions::usage()
+                                    : "marvolanto-enginehost " MARVOLANTO_VERSION "\n");
+        return 0;
+    }
 
     const sigset_t signals = blockTerminationSignals();
     juce::ScopedJuceInitialiser_GUI framework;

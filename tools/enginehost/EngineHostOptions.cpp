@@ -30,6 +30,7 @@ const char* EngineHostOptions::usage()
 {
     return "usage: marvolanto-enginehost [--arrangement FILE] [--voices N] [--route VOICE:ROW,...] "
            "[--bypass]\n"
+           "                             [--help] [--version]\n"
            "                             [--low] [--mel] [--range START:END] [--wait-time MS]\n"
            "                             [--input PORT NAME]... [--remote] [--quickload SLOT=FILE]...\n"
            "Runs the MIDI engine without a window, with the loopback input on, until SIGTERM or SIGINT.\n"
@@ -53,7 +54,11 @@ std::optional<EngineHostOptions> EngineHostOptions::parse(const std::vector<std:
         };
 
         std::string text;
-        if (arg == "--bypass")
+        if (arg == "--help" || arg == "-h")
+            options.help = true;
+        else if (arg == "--version")
+            options.version = true;
+        else if (arg == "--bypass")
             options.bypass = true;
         else if (arg == "--low")
             options.lowSplit = true;
@@ -123,7 +128,7 @@ std::optional<EngineHostOptions> EngineHostOptions::parse(const std::vector<std:
         }
         else
         {
-            error = "bad argument: " + arg;
+            error = "unknown argument \"" + arg + "\"";
             return std::nullopt;
         }
     }

@@ -20,6 +20,8 @@ struct EngineHostOptions
     std::vector<std::string> inputs;
     /** Serves the remote client (TCP 45454), as the windowed program does. */
     bool remote = false;
+    bool help = false;
+    bool version = false;
     std::vector<std::pair<int, std::string>> quickLoad; // (slot, preset file)
 
     /** Parses the arguments; on an error returns nothing and writes the reason to error. */
