@@ -31,6 +31,9 @@ KeshKeyboardComponent::KeshKeyboardComponent(LiveInputState& liveInputState, Arr
     rangeSlider.onDragReleased = [this] { clearSplitMarks(); };
     // The zones follow the splits and the poly range at once, however they change.
     arrangement.addListener(this);
+    // Strikes from before the keyboard existed are not shown as presses.
+    for (int i = 0; i < numKeys; ++i)
+        seenStrikes[(size_t)i] = liveInput.keys.getStrikes(firstNote + i);
     startTimer(inputRefreshMs);
 }
 
