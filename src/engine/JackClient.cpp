@@ -77,6 +77,10 @@ struct JackClient::State
         std::atomic<bool> active{false};
         std::atomic<std::uint32_t> activeGeneration{0};
         Handler handler;
+        // The input thread's: the stream's state between two events, for the generation it
+        // was read from (a source switched on again starts afresh).
+        MidiPacket::Reader reader;
+        std::uint32_t readerGeneration = 0;
         // The client thread's.
         bool linked = false;
         std::uint64_t reportedDrops = 0;
@@ -203,7 +207,14 @@ struct JackClient::State
                 delivering.store(i, std::memory_order_seq_cst);
                 if (input.active.load(std::memory_order_seq_cst) &&
                     (i == 0 || message.tag == input.activeGeneration.load(std::memory_order_relaxed)))
-                    MidiPacket::forEachMessage(message.bytes, message.size, input.handler);
+                {
+                    if (message.tag != input.readerGeneration)
+                    {
+                        input.reader.reset();
+                        input.readerGeneration = message.tag;
+                    }
+                    input.reader.read(message.bytes, message.size, input.handler);
+                }
                 delivering.store(noInput, std::memory_order_seq_cst);
                 input.queue.pop();
             }

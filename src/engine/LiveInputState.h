@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/LiveKeys.h"
 #include "engine/RealTimeListenerList.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -7,11 +8,13 @@
 #include <atomic>
 
 /** What the hands are doing right now, written by the MIDI processor for every input message
-    (on the input threads) and read by the on-screen keyboard and the quick-load slots. */
+    (on the input threads) and read by the on-screen keyboard (from keys, on its timer) and the
+    quick-load slots. */
 class LiveInputState
 {
 public:
-    /** Receives every note message as the input delivers it, on the input's thread. */
+    /** Receives every note message as the input delivers it, on the input's thread: for the
+        engine's own observers, which wait on nothing; never a view. */
     struct NoteListener
     {
         virtual ~NoteListener() = default;
@@ -28,9 +31,11 @@ public:
     /** Called by the processor on the input threads; waits on nothing. */
     void noteReceived(const juce::MidiMessage& message)
     {
+        keys.noteReceived(message);
         noteListeners.call([&message](NoteListener& l) { l.liveNoteReceived(message); });
     }
 
+    LiveKeys keys;
     std::atomic<int> heldNotes{0};
     std::atomic<int> sustainValue{0};
 

@@ -56,12 +56,14 @@ private:
         RealTimeThread::requestOnce("MIDI input");
         auto* self = static_cast<BusInput*>(user);
         if (self->handler)
-            MidiPacket::forEachMessage(bytes, (int)count, self->handler);
+            self->reader.read(bytes, (int)count, self->handler);
     }
 
     const juce::String name;
     const BmidiLibrary& library;
     const Handler handler;
+    // The bus receive thread's: the stream's state between two packets.
+    MidiPacket::Reader reader;
     BMIDI_AppConnection* connection = nullptr;
 };
 

@@ -143,11 +143,13 @@ void OutputPortBank::receiveCallback(void*, const unsigned char* bytes, int32_t 
     if (!bank->loopbackEnabled.load())
     {
         bank->ignoredLoopback.fetch_add(1);
+        // What was begun before the switch went off is not finished by what follows it.
+        bank->loopbackReader.reset();
         return;
     }
 
     if (bank->loopbackHandler)
-        MidiPacket::forEachMessage(bytes, (int)count, bank->loopbackHandler);
+        bank->loopbackReader.read(bytes, (int)count, bank->loopbackHandler);
 }
 
 void OutputPortBank::debugPrint(const char* format, ...)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/BmidiLibrary.h"
+#include "engine/MidiPacket.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -70,6 +71,8 @@ private:
     std::unique_ptr<void*> loopbackConnection;
     std::atomic<bool> loopbackEnabled{false};
     std::atomic<int> ignoredLoopback{0};
+    // The loopback receive thread's: the stream's state between two packets.
+    MidiPacket::Reader loopbackReader;
     Outcome openOutcome = success;
     // Per port, written by the one thread sending on it at a time.
     std::array<juce::int64, numPorts> reportedLosses{};

@@ -165,24 +165,23 @@ void PolyObject::addNoteEvent(const juce::MidiMessage& message)
             while (it != heldList.end() && it->getNoteNumber() < note)
                 ++it;
             if (it == heldList.end() || it->getNoteNumber() != note)
+            {
                 heldList.insert(it, message);
+                awaitingAnalysis.set((size_t)note);
+            }
+            // Struck again before it was placed: held after all.
+            releasedEarly.reset((size_t)note);
         }
         else if (MidiRules::isNoteOff(message))
         {
-            for (int i = (int)heldList.size() - 1; i >= 0; --i)
-                if (heldList[(size_t)i].getNoteNumber() == note)
-                    heldList.erase(heldList.begin() + i);
-
-            for (int s = 0; s < numSlots; ++s)
+            if (awaitingAnalysis.test((size_t)note) && analysisCountdown > 0)
             {
-                if (slotNotes[(size_t)s] != note)
-                    continue;
-
-                rememberVoicing();
-                slotNotes[(size_t)s] = -1;
-                if (analysisCountdown < 1)
-                    analysisCountdown = waitTime();
-                sendToVoiceOfSlot(message, s);
+                releasedEarly.set((size_t)note);
+                earlyNoteOffs[(size_t)note] = message;
+            }
+            else
+            {
+                releaseKey(message);
             }
         }
     }
@@ -191,14 +190,51 @@ void PolyObject::addNoteEvent(const juce::MidiMessage& message)
         ticker->wake();
 }
 
+void PolyObject::releaseKey(const juce::MidiMessage& noteOff)
+{
+    const int note = noteOff.getNoteNumber();
+    for (int i = (int)heldList.size() - 1; i >= 0; --i)
+        if (heldList[(size_t)i].getNoteNumber() == note)
+            heldList.erase(heldList.begin() + i);
+    awaitingAnalysis.reset((size_t)note);
+
+    for (int s = 0; s < numSlots; ++s)
+    {
+        if (slotNotes[(size_t)s] != note)
+            continue;
+
+        rememberVoicing();
+        slotNotes[(size_t)s] = -1;
+        if (analysisCountdown < 1)
+            analysisCountdown = waitTime();
+        sendToVoiceOfSlot(noteOff, s);
+    }
+}
+
+void PolyObject::endEarlyReleases()
+{
+    for (size_t note = 0; note < releasedEarly.size(); ++note)
+        if (releasedEarly.test(note))
+            releaseKey(earlyNoteOffs[note]);
+    releasedEarly.reset();
+}
+
 void PolyObject::hiResTimerCallback()
 {
     const juce::ScopedLock sl(heldLock);
 
     // The countdown keeps falling while nothing is due; it must not wrap around.
-    if (analysisCountdown > std::numeric_limits<int>::min() && --analysisCountdown == 0 &&
-        !analysisWouldOnlyRepeat())
-        runAnalysis();
+    if (analysisCountdown > std::numeric_limits<int>::min() && --analysisCountdown == 0)
+    {
+        if (!analysisWouldOnlyRepeat())
+            runAnalysis();
+        awaitingAnalysis.reset();
+    }
+
+    // Keys let go while they waited have now sounded in their chord, once the re-voicing it
+    // began has come to rest.
+    if (releasedEarly.any() && analysisCountdown < 1)
+        endEarlyReleases();
 
     runMemoryTimer();
 }
@@ -564,6 +600,8 @@ void PolyObject::reset()
         }
 
         heldList.clear();
+        awaitingAnalysis.reset();
+        releasedEarly.reset();
         {
             const juce::ScopedLock ml(memoryLock);
             memory.clear();

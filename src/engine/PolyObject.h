@@ -5,6 +5,7 @@
 #include "engine/VoiceSender.h"
 
 #include <array>
+#include <bitset>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -18,7 +19,11 @@
 
     Its tick runs every millisecond on its own timer thread while the poly mode is on (or is
     stepped by a test). addNoteEvent() runs on the input threads and reset() on the message
-    thread. heldLock guards the whole voice state (held keys, slots, countdowns) and the sender;
+    thread. A key let go before the analysis that places it is still played: it stays among the
+    held keys until that analysis (and the re-voicing it begins) has come to rest, so that it sounds
+    in its chord's voicing, and is then released like any other key.
+
+    heldLock guards the whole voice state (held keys, slots, countdowns) and the sender;
     memoryLock guards the remembered chord and is only ever taken inside heldLock. */
 class PolyObject
 {
@@ -76,6 +81,8 @@ private:
     void assignSlot(int slot, const juce::MidiMessage& noteOn, int numVoices);
     void sendToVoiceOfSlot(const juce::MidiMessage& message, int slot);
     void releaseSlot(int slot);
+    void releaseKey(const juce::MidiMessage& noteOff);
+    void endEarlyReleases();
     bool isHeldBySlot(int note, int numVoices) const;
     int waitTime() const;
     const juce::MidiMessage* findHeld(int note) const;
@@ -86,6 +93,11 @@ private:
     juce::CriticalSection heldLock;
     std::vector<juce::MidiMessage> heldList;
     int analysisCountdown = -1;
+    // Keys pressed since the last analysis, and those of them already let go, with the note-off
+    // each was let go with (fixed storage: the input threads must not allocate).
+    std::bitset<128> awaitingAnalysis;
+    std::bitset<128> releasedEarly;
+    std::array<juce::MidiMessage, 128> earlyNoteOffs;
     std::array<int, numSlots> slotNotes;
     // The rows each slot's note was sent to: its release goes the same way even when the voice
     // count or the routing has changed since.

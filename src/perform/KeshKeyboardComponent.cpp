@@ -7,6 +7,8 @@ constexpr const char* noteNames[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", 
 constexpr double blackOffset = 0.37;
 constexpr double blackWidth = 0.74;
 constexpr double blackHeight = 0.7;
+// How often the keys follow the input: about 30 times a second, quick enough for the eye.
+constexpr int inputRefreshMs = 33;
 } // namespace
 
 KeshKeyboardComponent::KeshKeyboardComponent(LiveInputState& liveInputState, Arrangement& a,
@@ -29,14 +31,15 @@ KeshKeyboardComponent::KeshKeyboardComponent(LiveInputState& liveInputState, Arr
     rangeSlider.onDragReleased = [this] { clearSplitMarks(); };
     // The zones follow the splits and the poly range at once, however they change.
     arrangement.addListener(this);
-    liveInput.addNoteListener(this);
+    // Strikes from before the keyboard existed are not shown as presses.
+    for (int i = 0; i < numKeys; ++i)
+        seenStrikes[(size_t)i] = liveInput.keys.getStrikes(firstNote + i);
+    startTimer(inputRefreshMs);
 }
 
 KeshKeyboardComponent::~KeshKeyboardComponent()
 {
-    // Once removed, no input thread is inside the keyboard or will enter it.
-    liveInput.removeNoteListener(this);
-    cancelPendingUpdate();
+    stopTimer();
     arrangement.removeListener(this);
     rangeSlider.onRangeDragged = nullptr;
     rangeSlider.onDragReleased = nullptr;
@@ -49,12 +52,31 @@ Key<KeshKeyboardComponent>* KeshKeyboardComponent::getKey(int note) const
     return keys.getUnchecked(note - firstNote);
 }
 
-void KeshKeyboardComponent::handleInputNote(const juce::MidiMessage& message)
+void KeshKeyboardComponent::timerCallback()
 {
-    if (!message.isNoteOnOrOff())
+    const auto changes = liveInput.keys.getChanges();
+    if (changes == seenChanges && !shortPressShown)
         return;
-    if (auto* key = getKey(message.getNoteNumber()))
-        setLit(*key, message.isNoteOn());
+    seenChanges = changes;
+    shortPressShown = false;
+
+    for (int i = 0; i < numKeys; ++i)
+    {
+        const int note = firstNote + i;
+        const auto strikes = liveInput.keys.getStrikes(note);
+        const bool down = liveInput.keys.isDown(note);
+        // A key that went down and up again since the last look is shown for one refresh.
+        const bool shortPress = !down && strikes != seenStrikes[(size_t)i];
+        const bool lit = down || shortPress;
+        shortPressShown = shortPressShown || shortPress;
+        seenStrikes[(size_t)i] = strikes;
+        // Only a change of the input is shown: split marks stay until the key is played.
+        if (lit != shownLit[(size_t)i])
+        {
+            shownLit[(size_t)i] = lit;
+            setLit(*keys.getUnchecked(i), lit);
+        }
+    }
 }
 
 void KeshKeyboardComponent::markSplitKeys(int start, int end)
@@ -73,23 +95,9 @@ void KeshKeyboardComponent::clearSplitMarks()
 
 void KeshKeyboardComponent::setLit(Key<KeshKeyboardComponent>& key, bool lit)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     key.isLit = lit;
-    if (juce::MessageManager::existsAndIsCurrentThread())
-    {
-        key.repaint();
-        return;
-    }
-    // Input threads only flag the key; one pending update repaints every flagged key, however
-    // many notes arrive before the message thread gets to it.
-    repaintPending[(size_t)(key.noteNumber - firstNote)] = true;
-    triggerAsyncUpdate();
-}
-
-void KeshKeyboardComponent::handleAsyncUpdate()
-{
-    for (size_t i = 0; i < repaintPending.size(); ++i)
-        if (repaintPending[i].exchange(false))
-            keys.getUnchecked((int)i)->repaint();
+    key.repaint();
 }
 
 Key<KeshKeyboardComponent>* KeshKeyboardComponent::findKeyAt(juce::Point<int> position) const

@@ -8,17 +8,15 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
-#include <atomic>
+#include <cstdint>
 #include <functional>
 
 /** The on-screen keyboard under the matrix, notes 21 to 109: shows the arrangement's Low and Mel
     zones, lights the keys the MIDI input plays, marks the split keys while the poly range is
     dragged, plays notes when its keys are pressed, and tells the poly range slider where its keys
-    are. */
-class KeshKeyboardComponent : public juce::Component,
-                              private juce::AsyncUpdater,
-                              private LiveInputState::NoteListener,
-                              private Arrangement::Listener
+    are. It reads the input's keys from the live input state on a timer: the input threads never
+    call into it. */
+class KeshKeyboardComponent : public juce::Component, private juce::Timer, private Arrangement::Listener
 {
 public:
     static constexpr int firstNote = 21;
@@ -40,8 +38,6 @@ public:
     /** The key of a note, or nullptr outside 21 to 109. */
     Key<KeshKeyboardComponent>* getKey(int note) const;
 
-    /** Lights or unlights the key of an input note; safe on any thread. */
-    void handleInputNote(const juce::MidiMessage& message);
     /** Lights exactly the split keys of a poly range being dragged. */
     void markSplitKeys(int start, int end);
     void clearSplitMarks();
@@ -57,8 +53,8 @@ public:
 private:
     Key<KeshKeyboardComponent>* findKeyAt(juce::Point<int> position) const;
     void setLit(Key<KeshKeyboardComponent>& key, bool lit);
-    void handleAsyncUpdate() override;
-    void liveNoteReceived(const juce::MidiMessage& message) override { handleInputNote(message); }
+    /** Lights the keys whose input keys went down or up since the last look. */
+    void timerCallback() override;
     void splitSwitched(int) override { repaint(); }
     // One voice keeps the range's ends on the voice, more voices send them to the splits.
     void voicesChanged(int) override { repaint(); }
@@ -72,8 +68,13 @@ private:
     int numWhiteKeys = 0;
     int numBlackKeys = 0;
 
-    // Keys whose lit flag changed off the message thread and wait for their repaint.
-    std::array<std::atomic<bool>, numKeys> repaintPending{};
+    // What the last look at the input keys showed: the snapshot's change count, and per key
+    // its strikes and whether it was shown lit.
+    std::uint32_t seenChanges = 0;
+    std::array<std::uint32_t, numKeys> seenStrikes{};
+    std::array<bool, numKeys> shownLit{};
+    // A short press is shown: the next look puts it out even if nothing else changed.
+    bool shortPressShown = false;
 
     Key<KeshKeyboardComponent>* dragOrigin = nullptr;
     Key<KeshKeyboardComponent>* keyUnderDrag = nullptr;

@@ -154,7 +154,10 @@ struct EngineFixture : StandaloneModels
     /** Steps until nothing waits anywhere (bounded). */
     void drain(int maxTicks = 20000)
     {
-        for (int i = 0; i < maxTicks && queue.getNumWaiting() > 0; ++i)
+        auto& poly = processor->getPolySplitter().getPolyObject();
+        for (int i = 0; i < maxTicks &&
+                        (queue.getNumWaiting() > 0 || (poly.isTimerRunning() && poly.isAnalysisPending()));
+             ++i)
             tick();
     }
 

@@ -255,9 +255,12 @@ TEST(EngineStress, NotesEndWhereTheyBeganWhileEveryThreadPlays)
     second.join();
     third.join();
 
-    // Every key is up: what is still queued (humanized rows, delayed note-offs) drains.
+    // Every key is up: a key let go just before is still to be placed by the poly analysis, and
+    // what is queued (humanized rows, delayed note-offs) drains.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (queue.getNumWaiting() > 0 && std::chrono::steady_clock::now() < deadline)
+    auto& poly = processor->getPolySplitter().getPolyObject();
+    while (((poly.isTimerRunning() && poly.isAnalysisPending()) || queue.getNumWaiting() > 0) &&
+           std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     processor.reset();
 

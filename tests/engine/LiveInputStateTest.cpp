@@ -88,3 +88,37 @@ TEST(LiveInputState, AFullListIsReportedAndAListenerIsListedOnce)
         state.removeNoteListener(&listeners[(size_t)i]);
     state.removeNoteListener(&listeners.back());
 }
+
+// What views read on their timer: which keys are down, and how often each went down, so that a
+// press shorter than one look is still seen.
+TEST(LiveInputState, TheKeysSnapshotFollowsEveryNoteMessage)
+{
+    LiveInputState state;
+    struct Step
+    {
+        juce::MidiMessage message;
+        bool down;
+        std::uint32_t strikes;
+    };
+    const Step steps[] = {
+        {juce::MidiMessage::noteOn(1, 60, (juce::uint8)100), true, 1},
+        {juce::MidiMessage::noteOn(2, 60, (juce::uint8)100), true, 2},
+        {juce::MidiMessage::noteOff(1, 60, (juce::uint8)64), false, 2},
+        {juce::MidiMessage::noteOn(1, 60, (juce::uint8)0), false, 2},
+        {juce::MidiMessage::controllerEvent(1, 60, 127), false, 2},
+        {juce::MidiMessage::noteOn(16, 60, (juce::uint8)1), true, 3},
+    };
+    std::uint32_t changes = state.keys.getChanges();
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.message.getDescription());
+        std::thread input([&] { state.noteReceived(step.message); });
+        input.join();
+        EXPECT_EQ(state.keys.isDown(60), step.down);
+        EXPECT_EQ(state.keys.getStrikes(60), step.strikes);
+        EXPECT_EQ(state.keys.getChanges() != changes, step.message.isNoteOnOrOff()) << "changes counted";
+        changes = state.keys.getChanges();
+    }
+    EXPECT_FALSE(state.keys.isDown(61));
+    EXPECT_EQ(state.keys.getStrikes(61), 0u);
+}

@@ -145,6 +145,47 @@ TEST_F(InputsTest, TheLoopbackPortPlaysIntoTheEngineWhenSwitchedOn)
     BMIDI_AppClose(writer);
 }
 
+// A byte stream is cut into packets wherever the transport likes: running status and a message
+// begun in one packet carry over into the next, on a bus input and on the loopback alike.
+TEST_F(InputsTest, RunningStatusAndUnfinishedMessagesCarryOverBetweenPackets)
+{
+    inputs.rows = {{"Test Keys", true}};
+    inputManager->updateInputs();
+    processor->setLoopbackEnabled(true);
+    int error = 0;
+    auto* loopback = BMIDI_AppOpenWriter("Marvolanto Loopback", &error);
+    ASSERT_NE(loopback, nullptr);
+    Keyboard keys("Test Keys");
+
+    const std::vector<std::vector<unsigned char>> stream = {
+        {0x90, 0x3c, 0x64},
+        {0x3c, 0x00}, // a note-off by running status, as hardware sends it
+        {0x90, 0x3e},
+        {0x64}, // a note-on cut after its note
+        {0x80},
+        {0x3e, 0x40}, // a note-off cut after its status
+        {0x90, 0x40, 0xf8},
+        {0xfe, 0x64}, // real-time bytes inside leave it whole
+        {0x40, 0x00}, // and leave running status standing
+        {0x90, 0x41, 0x64, 0xf6},
+        {0x41, 0x00}, // a system common message ends running status
+        {0x80, 0x41, 0x00},
+    };
+    const std::vector<int> notes = {60, 60, 62, 62, 64, 64, 65, 65};
+
+    for (auto& packet : stream)
+        keys.send(packet);
+    EXPECT_EQ(waitForNotes(notes.size()), notes) << "a bus input";
+
+    for (auto& packet : stream)
+        BMIDI_AppWrite(loopback, packet.data(), (int)packet.size());
+    auto twice = notes;
+    twice.insert(twice.end(), notes.begin(), notes.end());
+    EXPECT_EQ(waitForNotes(twice.size()), twice) << "the loopback";
+    EXPECT_EQ(liveInput.heldNotes.load(), 0) << "every key pressed was released";
+    BMIDI_AppClose(loopback);
+}
+
 TEST_F(InputsTest, PacketsArriveAsWholeMessagesAndBrokenOnesAreDropped)
 {
     inputs.rows = {{"Test Keys", true}};

@@ -1,4 +1,5 @@
 #include "EngineFixture.h"
+#include "engine/MidiPacket.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -8,7 +9,10 @@
 // sustain pedal, repeated note-ons, note-ons with velocity 0, the matrix edited and power and
 // bypass switched while keys are held, humanized rows, one voice and several. Whatever is played,
 // every note-on must get its note-off on the same port, channel and note, nothing may sound that
-// no key holds, nothing may play while the hands are still, and a reset lifts every pedal.
+// no key holds, nothing may play while the hands are still, and a reset lifts every pedal. The
+// bytes reach the engine as an input's stream does: cut into packets anywhere, with running status
+// and real-time bytes, and keys are now and then only touched; every key pressed must sound on every
+// row it is routed to.
 //
 // MARVOLANTO_PROPERTY_EVENTS sets how many events are played in all (a longer run),
 // MARVOLANTO_PROPERTY_SEED the first performance's seed (to replay a failure), and
@@ -86,7 +90,10 @@ public:
         for (int i = 0; i < count && failure.empty(); ++i)
         {
             ++events;
-            playOneEvent();
+            if (chance(shortPressChance))
+                playShortPress();
+            else
+                playOneEvent();
             step(chance(0.3) ? 0 : pick(1, 40));
             if (chance(0.04))
                 holdStill();
@@ -110,6 +117,7 @@ public:
                 send(input, juce::MidiMessage::controllerEvent(input.channel, 64, 0));
             input.pedal = false;
         }
+        flushPackets();
         step(settleTicks);
         e.drain();
         step(0);
@@ -133,7 +141,7 @@ private:
     void send(const Input& input, const juce::MidiMessage& m)
     {
         trace("in " + std::to_string(input.number) + ":", m.getRawData(), m.getRawDataSize());
-        e.play(m, input.number);
+        sendAsPackets(input, m);
     }
 
     void note(const std::string& what, int tick = -1)
@@ -339,6 +347,7 @@ private:
         anything, and every note sounding must be one a key holds. */
     void holdStill()
     {
+        flushPackets();
         step(settleTicks);
         step(quietTicks);
         if (!lastWrites.empty())
@@ -369,6 +378,174 @@ private:
             fail("port " + std::to_string(port) + " ended note " + std::to_string(note) +
                  " while a note-on for it still counted");
     }
+
+    // ---- packets split anywhere, and very short key presses
+
+    /** What one input has written but not yet sent, and how it is read: running status carries
+        over from packet to packet, as it does from a keyboard's cable. */
+    struct PacketStream
+    {
+        MidiPacket::Reader reader;
+        juce::uint8 runningStatus = 0;
+        std::vector<juce::uint8> unsent;
+    };
+
+    static constexpr double shortPressChance = 0.05;
+    // Of the short presses, those played from rest and checked for where they sound.
+    static constexpr double checkedPressChance = 0.2;
+
+    PacketStream& streamOf(const Input& input)
+    {
+        if (streams.size() < inputs.size())
+            streams.resize(inputs.size());
+        return streams[(size_t)(input.number - 1)];
+    }
+
+    void sendPacket(const Input& input, PacketStream& stream, const juce::uint8* bytes, int size)
+    {
+        stream.reader.read(bytes, size, [&](const juce::MidiMessage& m) { e.play(m, input.number); });
+    }
+
+    /** The message's bytes join what the input has not sent yet (leaving out a status that
+        running status makes needless, now and then with a clock byte or a system common message
+        among them); a packet then takes all of it, or only a part, cut anywhere. */
+    void sendAsPackets(const Input& input, const juce::MidiMessage& m)
+    {
+        auto& stream = streamOf(input);
+        const auto* bytes = m.getRawData();
+        const int size = m.getRawDataSize();
+        const bool running = bytes[0] == stream.runningStatus && bytes[0] < 0xf0 && chance(0.8);
+        for (int i = running ? 1 : 0; i < size; ++i)
+        {
+            stream.unsent.push_back(bytes[i]);
+            if (chance(0.02))
+                stream.unsent.push_back(chance(0.5) ? 0xf8 : 0xfe); // real-time: leaves running status
+        }
+        stream.runningStatus = bytes[0] < 0xf0 ? bytes[0] : 0;
+        if (chance(0.01))
+        {
+            stream.unsent.push_back(0xf6); // system common: ends running status
+            stream.runningStatus = 0;
+        }
+
+        const int cut = chance(0.6) ? (int)stream.unsent.size() : pick(0, (int)stream.unsent.size());
+        sendPacket(input, stream, stream.unsent.data(), cut);
+        stream.unsent.erase(stream.unsent.begin(), stream.unsent.begin() + cut);
+    }
+
+    /** The rest of every input's bytes, each in one or two packets. */
+    void flushPackets()
+    {
+        for (auto& input : inputs)
+        {
+            auto& stream = streamOf(input);
+            const int cut = pick(0, (int)stream.unsent.size());
+            sendPacket(input, stream, stream.unsent.data(), cut);
+            sendPacket(input, stream, stream.unsent.data() + cut, (int)stream.unsent.size() - cut);
+            stream.unsent.clear();
+        }
+    }
+
+    bool atRest()
+    {
+        for (auto& input : inputs)
+            if (!input.held.empty())
+                return false;
+        auto& poly = e.processor->getPolySplitter().getPolyObject();
+        const auto slots = poly.getSlotNotes();
+        return powerOn && !poly.isAnalysisPending() &&
+               std::all_of(slots.begin(), slots.end(), [](int n) { return n == -1; });
+    }
+
+    /** Ports of rows with a port. */
+    std::set<int> portsOf(const RowList& rows)
+    {
+        std::set<int> result;
+        for (int row : rows)
+            if (e.matrix.getPort(row) > 0)
+                result.insert(e.matrix.getPort(row) - 1);
+        return result;
+    }
+
+    /** Where a key pressed from rest must sound: each set is one way it may go (the poly
+        allocator chooses the voice), and every port of the chosen set must hear its note-on. */
+    std::vector<std::set<int>> destinationsOf(int note)
+    {
+        if (bypass)
+        {
+            std::set<int> all;
+            for (int port = 0; port < MidiProcessor::numPorts; ++port)
+                all.insert(port);
+            return {all};
+        }
+        const int n = e.matrix.getNumVoices();
+        const int column = e.matrix.getSplitColumnForNote(note, n == 1);
+        if (column != RoutingModel::noSplit)
+            return {portsOf(e.matrix.getActiveRows(column))};
+        std::vector<std::set<int>> ways;
+        for (int v = 0; v < std::max(1, n); ++v)
+            ways.push_back(portsOf(e.matrix.getOutputsForVoice(v).rowList()));
+        if (n == 0)
+            ways = {{}};
+        return ways;
+    }
+
+    /** A key touched for a few milliseconds, often less than the Analysis Time. From rest it
+        must sound on every row it is routed to. */
+    void playShortPress()
+    {
+        auto& input = anyInput();
+        const int note = pick(24, 100);
+        bool checked = powerOn && chance(checkedPressChance);
+        if (checked)
+        {
+            // The hands lift first, and everything they set going comes to rest.
+            for (auto& each : inputs)
+            {
+                for (int held : each.held)
+                    send(each, juce::MidiMessage::noteOff(each.channel, held, (juce::uint8)64));
+                each.held.clear();
+                each.passedThrough.clear();
+            }
+            flushPackets();
+            step(settleTicks);
+            checked = atRest();
+        }
+        const auto destinations = checked ? destinationsOf(note) : std::vector<std::set<int>>{};
+
+        const bool wasHeld = input.held.count(note) > 0;
+        press(input, note);
+        if (checked)
+            flushPackets();
+        std::vector<PortWrite> heard;
+        step(pick(0, (int)e.settings.getWaitTime() + 10));
+        heard.insert(heard.end(), lastWrites.begin(), lastWrites.end());
+        if (!wasHeld)
+        {
+            input.held.erase(note);
+            input.passedThrough.erase(note);
+            send(input, juce::MidiMessage::noteOff(input.channel, note, (juce::uint8)pick(0, 127)));
+        }
+        if (!checked)
+            return;
+
+        flushPackets();
+        step(settleTicks);
+        heard.insert(heard.end(), lastWrites.begin(), lastWrites.end());
+        std::set<int> struck;
+        for (auto& w : heard)
+            if (w.isNoteOn() && w.data1() == note)
+                struck.insert(w.port);
+        const bool sounded =
+            std::any_of(destinations.begin(), destinations.end(),
+                        [&](const std::set<int>& way)
+                        { return std::includes(struck.begin(), struck.end(), way.begin(), way.end()); });
+        if (!sounded)
+            fail("a short press of note " + std::to_string(note) +
+                 " did not sound on every row it is routed to");
+    }
+
+    std::vector<PacketStream> streams;
 
     const bool tracing = envNumber("MARVOLANTO_PROPERTY_TRACE", 0) != 0;
     std::mt19937 random;

@@ -128,6 +128,80 @@ TEST_F(AllocationTest, MoreKeysThanVoicesFillTheVoicesFromMemoryOneTickApart)
     EXPECT_EQ(w[2].tick, w[0].tick + 2);
 }
 
+// Keys let go before the analysis window ends, as in fast repeated notes and trills: each press
+// still sounds, and each ends.
+TEST_F(AllocationTest, AKeyReleasedBeforeItsAnalysisStillSoundsAndEnds)
+{
+    struct Case
+    {
+        const char* what;
+        double analysisTime;
+        int period;  // ms from one press to the next
+        int keyDown; // ms each key is held
+        std::vector<int> notes;
+        int presses;
+    };
+    const Case cases[] = {
+        {"15 repeated notes a second", 25.0, 67, 20, {60}, 30},
+        {"a fast trill", 25.0, 40, 15, {60, 62}, 30},
+        {"a trill inside a long window", 100.0, 50, 40, {60, 62}, 20},
+        {"a press of one millisecond", 25.0, 60, 1, {72}, 5},
+    };
+
+    voicesOnRows(3);
+    for (const auto& c : cases)
+    {
+        settings.setWaitTime(c.analysisTime);
+        PortState ports;
+        int sounded = 0;
+        for (int press = 0; press < c.presses; ++press)
+        {
+            noteOn(c.notes[(size_t)press % c.notes.size()]);
+            tick(c.keyDown);
+            noteOff(c.notes[(size_t)press % c.notes.size()]);
+            tick(c.period - c.keyDown);
+            auto w = takeWrites();
+            sounded += (int)noteOns(w).size();
+            ports.apply(w);
+        }
+        tick(300);
+        drain();
+        auto w = takeWrites();
+        sounded += (int)noteOns(w).size();
+        ports.apply(w);
+
+        EXPECT_EQ(sounded, c.presses) << c.what;
+        EXPECT_TRUE(ports.sounding.empty()) << c.what << ": " << ports.hanging().front();
+        EXPECT_EQ(ports.unmatchedNoteOffs, 0) << c.what;
+    }
+}
+
+TEST_F(AllocationTest, AChordKeepsItsVoicingWhenOneOfItsKeysIsLetGoBeforeTheAnalysis)
+{
+    voicesOnRows(3);
+    noteOn(60);
+    tick(2);
+    noteOn(64);
+    tick(2);
+    noteOn(67);
+    tick(6);
+    noteOff(64);
+    tick(15);
+
+    auto w = takeWrites();
+    EXPECT_EQ(noteOns(w), (Notes{{2, 60}, {1, 64}, {0, 67}})) << "the voicing of the chord held";
+    for (auto& x : w)
+        EXPECT_EQ(x.tick, 25);
+
+    tick(30);
+    PortState ports;
+    ports.apply(w);
+    ports.apply(takeWrites());
+    EXPECT_FALSE(ports.isSounding(1, 1, 64)) << "the key let go ends right after";
+    EXPECT_TRUE(ports.isSounding(2, 1, 60));
+    EXPECT_TRUE(ports.isSounding(0, 1, 67));
+}
+
 TEST_F(AllocationTest, OneVoicePlaysTheNearestWaitingKeyWhenTheSoundingOneIsReleased)
 {
     route(0, {0, 1});

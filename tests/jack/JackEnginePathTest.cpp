@@ -263,3 +263,55 @@ TEST_F(JackEnginePathTest, TheLoopbackInputExistsWhileTheLoopbackIsOn)
         EXPECT_TRUE(waitUntil([&] { return probe.hasPort("Marvolanto:Loopback") == on; })) << on;
     }
 }
+
+// A JACK source that cuts its stream into events the way a cable's bytes come (running status, a
+// message over two events) is read as one stream.
+TEST_F(JackEnginePathTest, AJackSourcesRunningStatusCarriesOverFromEventToEvent)
+{
+    JackServer server(1024);
+    ASSERT_TRUE(server.isRunning()) << "jackd (package jackd2) did not start";
+
+    StandaloneModels models;
+    models.switches.setBypass(true);
+    MidiProcessor processor(models.models());
+    auto* jack = processor.getJackClient();
+    ASSERT_NE(jack, nullptr);
+    InputManager::Options inputOptions;
+    inputOptions.includeSystemDevices = false;
+    InputManager inputManager(
+        models.inputs,
+        [&](const juce::MidiMessage& m, juce::uint64 input) { processor.processInputMessage(m, input); },
+        inputOptions, jack);
+
+    Probe probe;
+    ASSERT_TRUE(probe.isOpen());
+    for (auto command : {"input first", "output source"})
+        ASSERT_EQ(probe.ask(command), "ok") << command;
+    ASSERT_TRUE(probe.connect("Marvolanto:Port 01", "probe:first"));
+    ASSERT_TRUE(waitUntil(
+        [&]
+        {
+            inputManager.refreshInputList();
+            return inputManager.getKnownInputNames().contains("probe:source (JACK)");
+        }));
+    models.inputs.rows.push_back({"probe:source (JACK)", true});
+    inputManager.updateInputs();
+    ASSERT_TRUE(waitUntil([&] { return probe.hasPort("Marvolanto:From probe:source"); }));
+
+    for (const Bytes& event : {Bytes{0x90, 0x3c, 0x64}, Bytes{0x3c, 0x00}, Bytes{0x90, 0x3e}, Bytes{0x64},
+                               Bytes{0x80}, Bytes{0x3e, 0x40}})
+        probe.send("source", event);
+
+    // Note-ons and note-offs apart, each in the order port 01 got them: note-offs leave later.
+    auto notes = [&]
+    {
+        std::array<std::vector<int>, 2> seen;
+        for (auto& m : probe.receivedOn("first"))
+            if (m.size() == 3 && (m[0] & 0xe0) == 0x80)
+                seen[(m[0] & 0xf0) == 0x90 && m[2] > 0 ? 0 : 1].push_back(m[1]);
+        return seen;
+    };
+    const std::array<std::vector<int>, 2> expected = {std::vector<int>{60, 62}, std::vector<int>{60, 62}};
+    EXPECT_TRUE(waitUntil([&] { return notes()[1].size() >= 2; }));
+    EXPECT_EQ(notes(), expected);
+}

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -26,6 +27,15 @@ protected:
     }
 
     Key<KeshKeyboardComponent>& key(int note) { return *keyboard.getKey(note); }
+
+    /** Runs the message loop until the condition holds (bounded). */
+    static bool waitUntil(const std::function<bool()>& condition)
+    {
+        const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+        while (!condition() && juce::Time::getMillisecondCounter() < deadline)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+        return condition();
+    }
 
     std::vector<int> litNotes()
     {
@@ -199,12 +209,26 @@ TEST_F(KeyboardTest, InputNotesLightTheirKeysFromAnyThread)
     for (const auto& step : steps)
     {
         SCOPED_TRACE(step.message.getDescription());
-        // As the processor calls it: on a MIDI input thread.
+        const auto before = litNotes();
+        // As the processor calls it: on a MIDI input thread, which leaves the keyboard alone.
         std::thread inputThread([&] { input.noteReceived(step.message); });
         inputThread.join();
-        EXPECT_EQ(litNotes(), step.lit);
+        EXPECT_EQ(litNotes(), before) << "the input thread changed a key";
+        EXPECT_TRUE(waitUntil([&] { return litNotes() == step.lit; })) << "the keyboard's timer shows it";
     }
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+}
+
+TEST_F(KeyboardTest, APressShorterThanARefreshStillLightsItsKey)
+{
+    std::thread inputThread(
+        [&]
+        {
+            input.noteReceived(juce::MidiMessage::noteOn(1, 64, (juce::uint8)100));
+            input.noteReceived(juce::MidiMessage::noteOff(1, 64, (juce::uint8)0));
+        });
+    inputThread.join();
+    EXPECT_TRUE(waitUntil([&] { return key(64).isLit.load(); }));
+    EXPECT_TRUE(waitUntil([&] { return !key(64).isLit.load(); })) << "and goes out on the next refresh";
 }
 
 TEST_F(KeyboardTest, MarksSplitKeysWhileTheRangeIsDragged)
