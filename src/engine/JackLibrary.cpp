@@ -55,11 +55,13 @@ std::unique_ptr<JackLibrary> load(const std::string& fileName)
 
 const JackLibrary* JackLibrary::get(const std::string& fileName)
 {
-    static std::mutex lock;
-    static std::map<std::string, std::unique_ptr<JackLibrary>> bound;
-    const std::lock_guard<std::mutex> guard(lock);
-    auto found = bound.find(fileName);
-    if (found == bound.end())
-        found = bound.emplace(fileName, load(fileName)).first;
+    // Never destroyed: a JACK client thread left behind in a hung server may still come here
+    // while the process exits and its statics are taken apart.
+    static auto* lock = new std::mutex;
+    static auto* bound = new std::map<std::string, std::unique_ptr<JackLibrary>>;
+    const std::lock_guard<std::mutex> guard(*lock);
+    auto found = bound->find(fileName);
+    if (found == bound->end())
+        found = bound->emplace(fileName, load(fileName)).first;
     return found->second.get();
 }
