@@ -186,6 +186,29 @@ struct JackClient::State
         self->gone.store(true);
     }
 
+    static void latencyAsked(jack_latency_callback_mode_t mode, void* user)
+    {
+        static_cast<State*>(user)->reportLatency(mode);
+    }
+
+    /** The server's notification thread: what a message spends here, from the key to the period
+        that plays it. The outputs' data comes from outside the JACK graph, so only their capture
+        latency is ours to tell. */
+    void reportLatency(jack_latency_callback_mode_t mode)
+    {
+        auto* current = processClient.load(std::memory_order_acquire);
+        if (mode != JackCaptureLatency || current == nullptr)
+            return;
+        const std::int64_t period = library->getBufferSize(current);
+        const std::int64_t rate = library->getSampleRate(current);
+        const auto frames = [rate](std::int64_t micros) { return (micros * rate + 999'999) / 1'000'000; };
+        jack_latency_range_t range{(jack_nframes_t)(period + frames(addedMinimum.load())),
+                                   (jack_nframes_t)(period + frames(addedMaximum.load()))};
+        for (auto& output : outputs)
+            if (auto* port = output.port.load(std::memory_order_acquire))
+                library->portSetLatencyRange(port, JackCaptureLatency, &range);
+    }
+
     static void portRegistered(jack_port_id_t, int, void* user)
     {
         static_cast<State*>(user)->portsChanged.store(true);
@@ -280,6 +303,9 @@ struct JackClient::State
             if (client != nullptr)
             {
                 applyWishes();
+                applyPrettyNames();
+                if (latencyChanged.exchange(false) && library->setLatencyCallback != nullptr)
+                    library->recomputeTotalLatencies(client);
                 const bool portsMoved = portsChanged.exchange(false);
                 if (portsMoved)
                     refreshSources();
@@ -330,6 +356,8 @@ struct JackClient::State
         library->setProcessCallback(opened, &State::process, this);
         library->onInfoShutdown(opened, &State::serverGone, this);
         library->setPortRegistrationCallback(opened, &State::portRegistered, this);
+        if (library->setLatencyCallback != nullptr)
+            library->setLatencyCallback(opened, &State::latencyAsked, this);
         gone.store(false);
         processClient.store(opened, std::memory_order_release);
         client = opened;
@@ -352,6 +380,29 @@ struct JackClient::State
                                 getName().c_str(), numPorts);
         refreshSources();
         applyWishes();
+        appliedPrettyNames = {};
+        applyPrettyNames();
+    }
+
+    void applyPrettyNames()
+    {
+        if (library->setProperty == nullptr)
+            return;
+        std::array<std::string, numPorts> wanted;
+        {
+            const std::lock_guard<std::mutex> guard(wishLock);
+            wanted = prettyNames;
+        }
+        for (int p = 0; p < numPorts; ++p)
+        {
+            auto name = wanted[(size_t)p].empty() ? portName(p).toStdString() : wanted[(size_t)p];
+            auto* port = outputs[(size_t)p].port.load(std::memory_order_relaxed);
+            if (port == nullptr || name == appliedPrettyNames[(size_t)p])
+                continue;
+            if (library->setProperty(client, library->portUuid(port), JackLibrary::prettyNameKey,
+                                     name.c_str(), "text/plain") == 0)
+                appliedPrettyNames[(size_t)p] = std::move(name);
+        }
     }
 
     void close()
@@ -557,8 +608,14 @@ struct JackClient::State
     std::atomic<int> delivering{noInput};
     std::atomic<int> connectCount{0};
 
+    // Read by the server's notification thread.
+    std::atomic<std::int64_t> addedMinimum{0};
+    std::atomic<std::int64_t> addedMaximum{0};
+    std::atomic<bool> latencyChanged{false};
+
     // The client thread's.
     jack_client_t* client = nullptr;
+    std::array<std::string, numPorts> appliedPrettyNames;
     bool counted = false;
     std::chrono::steady_clock::time_point lastDropReport{};
 
@@ -568,6 +625,7 @@ struct JackClient::State
     std::vector<std::string> sources;
 
     std::mutex wishLock;
+    std::array<std::string, numPorts> prettyNames; // under wishLock
     std::condition_variable wake;
     std::condition_variable done;
     bool wishesChanged = false;
@@ -608,6 +666,27 @@ void JackClient::send(int port, const juce::MidiMessage& message)
         return;
     state->outputs[(size_t)port].queue.push(monotonicMicros(), 0, message.getRawData(),
                                             message.getRawDataSize());
+}
+
+void JackClient::setPrettyNames(const std::array<std::string, numPorts>& names)
+{
+    const std::lock_guard<std::mutex> guard(state->wishLock);
+    if (state->prettyNames == names)
+        return;
+    state->prettyNames = names;
+    state->notifyWishes();
+}
+
+void JackClient::setAddedLatency(std::chrono::microseconds minimum, std::chrono::microseconds maximum)
+{
+    const auto low = (std::int64_t)minimum.count();
+    const auto high = std::max(low, (std::int64_t)maximum.count());
+    const bool same = state->addedMinimum.exchange(low) == low;
+    if (state->addedMaximum.exchange(high) == high && same)
+        return;
+    state->latencyChanged.store(true);
+    const std::lock_guard<std::mutex> guard(state->wishLock);
+    state->notifyWishes();
 }
 
 void JackClient::setLoopbackEnabled(bool enabled)

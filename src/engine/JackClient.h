@@ -4,6 +4,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -52,6 +53,15 @@ public:
         period later. Never waits; a full queue (the server stopped taking messages) drops the
         message, counted and written to the engine log. */
     void send(int port, const juce::MidiMessage& message);
+
+    /** Message thread: what a patchbay shows for each output (JACK's pretty-name), index 0 for
+        "Port 01"; an empty name shows the port's own name. Kept across server restarts. */
+    void setPrettyNames(const std::array<std::string, numPorts>& names);
+
+    /** Message thread: what the program adds between a key and an output beyond the period in
+        which the message is handed over (the Analysis Time in poly mode), reported to the server
+        as every output's latency range. */
+    void setAddedLatency(std::chrono::microseconds minimum, std::chrono::microseconds maximum);
 
     /** Message thread: registers or removes the "Loopback" input. */
     void setLoopbackEnabled(bool enabled);

@@ -49,6 +49,16 @@ std::unique_ptr<JackLibrary> load(const std::string& fileName)
         dlclose(handle);
         return nullptr;
     }
+    const bool latencies = bind(handle, "jack_set_latency_callback", lib->setLatencyCallback) &&
+                           bind(handle, "jack_port_set_latency_range", lib->portSetLatencyRange) &&
+                           bind(handle, "jack_recompute_total_latencies", lib->recomputeTotalLatencies) &&
+                           bind(handle, "jack_get_buffer_size", lib->getBufferSize) &&
+                           bind(handle, "jack_get_sample_rate", lib->getSampleRate);
+    if (!latencies)
+        lib->setLatencyCallback = nullptr;
+    if (!(bind(handle, "jack_port_uuid", lib->portUuid) &&
+          bind(handle, "jack_set_property", lib->setProperty)))
+        lib->setProperty = nullptr;
     return lib;
 }
 } // namespace

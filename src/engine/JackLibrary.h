@@ -1,6 +1,7 @@
 #pragma once
 
 #include <jack/jack.h>
+#include <jack/metadata.h>
 #include <jack/midiport.h>
 
 #include <string>
@@ -34,6 +35,19 @@ struct JackLibrary
     decltype(&jack_midi_event_write) midiEventWrite = nullptr;
     decltype(&jack_set_error_function) setErrorFunction = nullptr;
     decltype(&jack_set_info_function) setInfoFunction = nullptr;
+
+    // What JACK's conventions add (latency ranges, pretty-names); an older server may lack them,
+    // so each may be null and the program plays on without it.
+    decltype(&jack_set_latency_callback) setLatencyCallback = nullptr;
+    decltype(&jack_port_set_latency_range) portSetLatencyRange = nullptr;
+    decltype(&jack_recompute_total_latencies) recomputeTotalLatencies = nullptr;
+    decltype(&jack_get_buffer_size) getBufferSize = nullptr;
+    decltype(&jack_get_sample_rate) getSampleRate = nullptr;
+    decltype(&jack_port_uuid) portUuid = nullptr;
+    decltype(&jack_set_property) setProperty = nullptr;
+
+    /** JACK_METADATA_PRETTY_NAME, spelt out: the library's own constant is data, not a call. */
+    static constexpr const char* prettyNameKey = "http://jack.org/metadata/pretty-name";
 
     static constexpr const char* defaultFileName = "libjack.so.0";
 

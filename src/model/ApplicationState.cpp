@@ -54,6 +54,8 @@ ApplicationState::ApplicationState(Options options)
     processor.onQuickLoadRequest = [this](int slot) { quickLoad.requestLoad(slot); };
     processor.loadWaitingQuickLoad = [this] { return quickLoad.loadWaiting(); };
     quickLoad.addSlotListener(this);
+    describePortsToJack();
+    reportLatencyToJack();
 }
 
 ApplicationState::~ApplicationState()
@@ -67,6 +69,7 @@ ApplicationState::~ApplicationState()
 void ApplicationState::voicesChanged(int numVoices)
 {
     processor.setAllocatorMode(numVoices != 1 ? 1 : 0);
+    reportLatencyToJack();
 }
 
 void ApplicationState::powerSwitched(bool on)
@@ -93,4 +96,51 @@ void ApplicationState::inputsChanged()
 void ApplicationState::slotMarksChanged(int)
 {
     processor.setQuickLoadWaiting(quickLoad.getWaitingSlot() >= 0);
+}
+
+void ApplicationState::portChanged(int)
+{
+    describePortsToJack();
+}
+
+void ApplicationState::nameChanged(int)
+{
+    describePortsToJack();
+}
+
+void ApplicationState::settingChanged(SettingsState::Value value)
+{
+    if (value == SettingsState::Value::waitTime)
+        reportLatencyToJack();
+}
+
+void ApplicationState::describePortsToJack()
+{
+    auto* jack = processor.getJackClient();
+    if (jack == nullptr)
+        return;
+    std::array<juce::StringArray, JackClient::numPorts> instruments;
+    for (int row = 0; row < RoutingModel::numRows; ++row)
+    {
+        const int port = arrangement.getPort(row);
+        const auto name = arrangement.getName(row).trim();
+        // "Name" is what an untouched row is called: it names no instrument.
+        if (port >= 1 && port <= JackClient::numPorts && name.isNotEmpty() && name != "Name")
+            instruments[(size_t)port - 1].addIfNotAlreadyThere(name);
+    }
+    std::array<std::string, JackClient::numPorts> names;
+    for (size_t p = 0; p < names.size(); ++p)
+        names[p] = instruments[p].joinIntoString(", ").toStdString();
+    jack->setPrettyNames(names);
+}
+
+void ApplicationState::reportLatencyToJack()
+{
+    auto* jack = processor.getJackClient();
+    if (jack == nullptr)
+        return;
+    // In poly mode a note waits for the Analysis Time before it is placed; in mono it leaves at once.
+    const bool poly = arrangement.getNumVoices() != 1;
+    const auto waitTime = std::chrono::microseconds((std::int64_t)(engineSettings.getWaitTime() * 1000.0));
+    jack->setAddedLatency(std::chrono::microseconds(0), poly ? waitTime : std::chrono::microseconds(0));
 }

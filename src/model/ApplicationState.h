@@ -16,7 +16,8 @@
     after; the engine host builds the same thing with no window at all. It wires the engine to the
     models: a voice count switches the allocator, power off and every bypass switch reset the
     engine, the loopback switch and the input selection reach the engine's inputs, controller 31
-    and released keys reach the quick-load slots. */
+    and released keys reach the quick-load slots, the rows' names and the Analysis Time reach the
+    JACK ports' pretty-names and latencies. */
 class ApplicationState : private Arrangement::Listener,
                          private MainControls::Listener,
                          private SettingsState::Listener,
@@ -50,6 +51,14 @@ private:
     void loopbackSwitched(bool on) override;
     void inputsChanged() override;
     void slotMarksChanged(int slot) override;
+    void portChanged(int row) override;
+    void nameChanged(int row) override;
+    void settingChanged(SettingsState::Value value) override;
+
+    /** What JACK shows of the arrangement: each port's instrument names, and the latency the
+        Analysis Time adds in poly mode. */
+    void describePortsToJack();
+    void reportLatencyToJack();
 
     EngineSettings engineSettings;
     SettingsState settings{engineSettings};

@@ -2,6 +2,7 @@
 dummy driver), read and played by a JACK client of the test."""
 
 import re
+import subprocess
 import time
 
 from busclient import LOOPBACK_PORT, VOICE_PORTS, Reader, Writer
@@ -122,10 +123,48 @@ def test_a_killed_server_leaves_the_bus_playing_and_the_ports_return_with_the_ne
             keys.write(bytes([0x90, 41, 2]))
             assert probe.wait_for("in0", 1)[0][1] == bytes([0x90, 41, 2])
             assert bus.wait_for(2)[1].data == bytes([0x90, 41, 2])
+            assert wait_until(lambda: pretty_name(JACK_PORTS[0]), what="a name") == "Port 01"
+            assert wait_until(lambda: capture_latency(JACK_PORTS[0]), what="a latency")[0] == 256
         code, out = engine.stop()
     assert code == 0
     assert "JACK: the server has gone" in out
     assert out.count('JACK: client "Marvolanto"') == 2
+
+
+def jack_tool(*command):
+    return subprocess.run(list(command), capture_output=True, text=True, timeout=30).stdout
+
+
+def pretty_name(port):
+    listed = jack_tool("jack_property", "-p", "-l", port)
+    found = re.search(r"key: http://jack\.org/metadata/pretty-name value: (.*) type: text/plain", listed)
+    return found[1] if found else None
+
+
+def capture_latency(port):
+    found = re.search(r"port capture latency = \[ (\d+) (\d+) \]", jack_tool("jack_lsp", "-l", port))
+    return (int(found[1]), int(found[2])) if found else None
+
+
+def test_the_ports_tell_a_patchbay_their_instruments_and_their_latency(bus_dir, jack_server, tmp_path):
+    arrangement = tmp_path / "arrangement.xml"
+    arrangement.write_text('<Arrangement NumVoices="3">'
+                           '<Row Index="0" Voices="0" Port="1" Name="Flute 1"/>'
+                           '<Row Index="1" Voices="1" Port="1" Name="Oboe"/>'
+                           '<Row Index="2" Voices="2" Port="2" Name="Name"/></Arrangement>')
+    with EngineHost("--arrangement", str(arrangement), "--wait-time", "20") as engine:
+        wait_until(lambda: pretty_name(JACK_PORTS[0]) == "Flute 1, Oboe", what="the instruments' names")
+        assert pretty_name(JACK_PORTS[1]) == "Port 02", "an unnamed row names no instrument"
+        # A period (256 frames) when nothing waits; 20 ms of Analysis Time (960 frames at 48 kHz)
+        # more for a chord in poly mode.
+        assert wait_until(lambda: capture_latency(JACK_PORTS[0]), what="a latency") == (256, 256 + 960)
+        assert capture_latency(JACK_PORTS[31]) == (256, 256 + 960)
+        assert engine.stop()[0] == 0
+    with EngineHost("--voices", "1") as engine:
+        assert wait_until(lambda: capture_latency(JACK_PORTS[0]), what="a latency") == (256, 256), \
+            "in mono a note leaves at once"
+        assert wait_until(lambda: pretty_name(JACK_PORTS[0]), what="a name") == "Port 01"
+        assert engine.stop()[0] == 0
 
 
 def test_without_a_server_nothing_about_jack_is_said(bus_dir):
