@@ -1,3 +1,4 @@
+#include "FifoWatchdog.h"
 #include "PresetTestSupport.h"
 
 #include "presets/FactoryPresets.h"
@@ -356,6 +357,24 @@ TEST_F(GlobalSettingsTest, AnUnreadableFileChangesNothingAndIsKeptAsBadWhenRepla
         EXPECT_EQ(root->getNumChildElements(), 7);
         bad.deleteFile();
     }
+}
+
+TEST_F(GlobalSettingsTest, AFifoInPlaceOfTheFileIsRefusedWithoutWaitingAndKeptAsBad)
+{
+    FifoWatchdog fifo(file);
+    ASSERT_TRUE(fifo.wasMade());
+    auto global = open(models);
+    EXPECT_FALSE(fifo.hadToRelease()) << "the open waited for a writer";
+    EXPECT_FALSE(global->isFirstRun());
+    EXPECT_DOUBLE_EQ(models.settings.get(Value::zoom), 1.0) << "nothing was applied";
+
+    const auto bad = global->getBadFileCopy();
+    global.reset();
+    struct stat kept = {};
+    ASSERT_EQ(::stat(bad.getFullPathName().toRawUTF8(), &kept), 0);
+    EXPECT_TRUE(S_ISFIFO(kept.st_mode));
+    std::unique_ptr<juce::XmlElement> root;
+    EXPECT_TRUE(PresetFile::read(file, root).wasOk()) << "replaced by a complete file";
 }
 
 TEST_F(GlobalSettingsTest, EveryChangeItKeepsReachesTheFileWithinTheAutosaveDelay)

@@ -1,3 +1,4 @@
+#include "FifoWatchdog.h"
 #include "PresetTestSupport.h"
 
 #include "presets/PresetFile.h"
@@ -107,6 +108,25 @@ TEST(PresetFile, BadFilesLeaveTheArrangementUnchangedAndTheMessageNamesTheFile)
     const auto missing = PresetFile::load(a, temp.folder.getChildFile("missing.xml"), info);
     EXPECT_TRUE(missing.failed());
     EXPECT_EQ(stateText(a.getState()), before);
+}
+
+TEST(PresetFile, AFifoIsRefusedWithoutWaitingForAWriter)
+{
+    TemporaryFolder temp;
+    const auto file = temp.folder.getChildFile("Fifo.xml");
+    FifoWatchdog fifo(file);
+    ASSERT_TRUE(fifo.wasMade());
+    ArrangementFixture fixture;
+    fixture.arrangement.setName(0, "Oboe");
+    const auto before = stateText(fixture.arrangement.getState());
+
+    juce::String info = "unchanged";
+    const auto result = PresetFile::load(fixture.arrangement, file, info);
+
+    EXPECT_FALSE(fifo.hadToRelease()) << "the open waited for a writer";
+    EXPECT_TRUE(result.getErrorMessage().contains("it is not a file")) << result.getErrorMessage();
+    EXPECT_EQ(stateText(fixture.arrangement.getState()), before);
+    EXPECT_EQ(info, "unchanged");
 }
 
 TEST(PresetFile, AFailedSaveLeavesTheOldFileAsItWasAndSaysWhy)

@@ -1,3 +1,4 @@
+#include "FifoWatchdog.h"
 #include "PresetTestSupport.h"
 
 #include "presets/FactoryPresets.h"
@@ -134,6 +135,16 @@ TEST_F(SlotsFixture, SummariesComeFromTheFile)
     EXPECT_EQ(slots.getVoiceSummary(2), "");
     EXPECT_EQ(slots.getInstrumentSummary(2), "");
     EXPECT_EQ(slots.getDisplayName(0), "Split");
+}
+
+TEST_F(SlotsFixture, AFifoOnASlotGivesNoSummaryWithoutWaitingForAWriter)
+{
+    const auto file = temporary.folder.getChildFile("Fifo.xml");
+    FifoWatchdog fifo(file);
+    ASSERT_TRUE(fifo.wasMade());
+    slots.setPresetPath(0, file);
+    EXPECT_FALSE(fifo.hadToRelease()) << "the summary's read waited for a writer";
+    EXPECT_EQ(slots.getVoiceSummary(0), "");
 }
 
 TEST_F(SlotsFixture, RenamingMovesTheFileAndRepointsEverySlotThatUsedIt)
