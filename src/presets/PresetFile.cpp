@@ -27,7 +27,8 @@ juce::Result PresetFile::parse(const void* data, size_t size, std::unique_ptr<ju
     const auto* text = static_cast<const char*>(data);
     if ((juce::int64)size > maxBytes)
         return juce::Result::fail("it is larger than " + juce::String(maxBytes / (1024 * 1024)) + " MB");
-    if (const auto fault = findXmlFault(text, size, maxDepth); fault == notTextFault)
+    if (const auto fault = findXmlFault(text, size, {maxDepth, maxAttributes, maxNames});
+        fault == notTextFault)
         return juce::Result::fail("it is not a text file");
     else if (fault.isNotEmpty())
         return juce::Result::fail("it is not well-formed XML (" + fault + ")");

@@ -137,6 +137,21 @@ TEST_F(SlotsFixture, SummariesComeFromTheFile)
     EXPECT_EQ(slots.getDisplayName(0), "Split");
 }
 
+TEST_F(SlotsFixture, APresetWithTensOfThousandsOfNamesGivesNoSummary)
+{
+    // Each name would cost the summary a walk along the ones before it: the file is refused.
+    juce::MemoryOutputStream text;
+    text << "<SaveTree><Properties NumActiveVoices=\"2\"/><InstrumentNames";
+    for (int i = 0; i < 30000; ++i)
+        text << " N" << i << "=\"x\"";
+    text << "/></SaveTree>";
+    const auto crowded = temporary.folder.getChildFile("Crowded.xml");
+    ASSERT_TRUE(crowded.replaceWithData(text.getData(), text.getDataSize()));
+    slots.setPresetPath(0, crowded);
+    EXPECT_EQ(slots.getVoiceSummary(0), "");
+    EXPECT_TRUE(slots.getInstrumentSummary(0).isEmpty());
+}
+
 TEST_F(SlotsFixture, AFifoOnASlotGivesNoSummaryWithoutWaitingForAWriter)
 {
     const auto file = temporary.folder.getChildFile("Fifo.xml");
