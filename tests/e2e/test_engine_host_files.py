@@ -1,5 +1,6 @@
-"""Quick-load slots named on the engine host's command line whose files are not what they seem:
-the host starts, says so and stops on SIGTERM as with any other slot."""
+"""Files named on the engine host's command line that are not what they seem (a FIFO for a
+quick-load slot's preset or for the arrangement): the host neither waits for a writer nor stops
+answering SIGTERM."""
 
 import os
 import select
@@ -8,11 +9,13 @@ import subprocess
 
 import busclient
 
+HOST = busclient.binary("marvolanto-enginehost")
+
 
 def test_a_fifo_on_a_slot_neither_holds_up_the_start_nor_the_quit(bus_dir, tmp_path):
     fifo = tmp_path / "Fifo.xml"
     os.mkfifo(fifo)
-    host = subprocess.Popen([busclient.binary("marvolanto-enginehost"), "--quickload", f"0={fifo}"],
+    host = subprocess.Popen([HOST, "--quickload", f"0={fifo}"],
                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
     try:
         # Generous on a loaded machine; a host waiting for a writer to the FIFO never says it.
@@ -25,3 +28,11 @@ def test_a_fifo_on_a_slot_neither_holds_up_the_start_nor_the_quit(bus_dir, tmp_p
         if host.poll() is None:
             host.kill()
             host.wait()
+
+
+def test_a_fifo_as_the_arrangement_is_refused_at_once(bus_dir, tmp_path):
+    fifo = tmp_path / "Arrangement.xml"
+    os.mkfifo(fifo)
+    refused = subprocess.run([HOST, "--arrangement", str(fifo)], capture_output=True, text=True, timeout=20)
+    assert refused.returncode == 2
+    assert f'"{fifo}": it is not a file' in refused.stderr
