@@ -19,13 +19,28 @@ juce::String sizeText(juce::int64 bytes)
     return bytes % megabyte == 0 ? juce::String(bytes / megabyte) + " MB" : juce::String(bytes) + " bytes";
 }
 
-/** An open file descriptor, closed with the object. */
+/** A file opened for reading when it is a regular one, closed with the object. */
 struct Descriptor
 {
     int fd = -1;
+    juce::Result outcome = juce::Result::ok();
+    struct stat status = {};
+
     explicit Descriptor(const juce::File& file)
-        : fd(::open(file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY))
     {
+        const auto path = file.getFullPathName();
+        // Anything else is not even opened (opening some devices has effects of its own); the
+        // open file is looked at again, for the path may name another file by then.
+        if (::stat(path.toRawUTF8(), &status) != 0)
+            outcome = systemFailure(errno);
+        else if (S_ISREG(status.st_mode))
+        {
+            fd = ::open(path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+            if (fd < 0 || ::fstat(fd, &status) != 0)
+                outcome = systemFailure(errno);
+        }
+        if (outcome.wasOk() && !S_ISREG(status.st_mode))
+            outcome = juce::Result::fail("it is not a file");
     }
     ~Descriptor()
     {
@@ -41,13 +56,9 @@ juce::Result RegularFile::read(const juce::File& file, juce::int64 maxBytes, juc
 {
     bytes.reset();
     const Descriptor opened(file);
-    if (opened.fd < 0)
-        return systemFailure(errno);
-    struct stat status = {};
-    if (::fstat(opened.fd, &status) != 0)
-        return systemFailure(errno);
-    if (!S_ISREG(status.st_mode))
-        return juce::Result::fail("it is not a file");
+    if (opened.outcome.failed())
+        return opened.outcome;
+    const auto& status = opened.status;
     if (status.st_size > maxBytes)
         return juce::Result::fail("it is larger than " + sizeText(maxBytes));
     // Regular files never make a read wait for long; a file system that honours the flag
@@ -82,8 +93,7 @@ juce::Result RegularFile::read(const juce::File& file, juce::int64 maxBytes, juc
 std::optional<juce::int64> RegularFile::sizeOf(const juce::File& file)
 {
     const Descriptor opened(file);
-    struct stat status = {};
-    if (opened.fd < 0 || ::fstat(opened.fd, &status) != 0 || !S_ISREG(status.st_mode))
+    if (opened.outcome.failed())
         return std::nullopt;
-    return (juce::int64)status.st_size;
+    return (juce::int64)opened.status.st_size;
 }
