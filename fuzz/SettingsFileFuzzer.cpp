@@ -30,20 +30,27 @@ struct Models
     }
 };
 
-/** A folder of this run's own; on a memory file system when there is one, for every settings
-    object writes its file (and syncs it) as it ends. */
-const juce::File& folder()
+/** A folder of this run's own, removed at the end; on a memory file system when there is one,
+    for every settings object writes its file (and syncs it) as it ends. */
+struct Scratch
 {
-    static const juce::File made = []
+    juce::File folder;
+
+    Scratch()
     {
         const juce::File memory("/dev/shm");
         const auto parent =
             memory.isDirectory() ? memory : juce::File::getSpecialLocation(juce::File::tempDirectory);
-        auto f = parent.getNonexistentChildFile("marvolanto-settings-fuzz", "", false);
-        f.createDirectory();
-        return f;
-    }();
-    return made;
+        folder = parent.getNonexistentChildFile("marvolanto-settings-fuzz", "", false);
+        folder.createDirectory();
+    }
+    ~Scratch() { folder.deleteRecursively(); }
+};
+
+const juce::File& folder()
+{
+    static const Scratch scratch;
+    return scratch.folder;
 }
 
 void writeBytes(const juce::File& file, const void* data, size_t size)
