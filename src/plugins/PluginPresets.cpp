@@ -4,6 +4,7 @@
 #include "plugins/Repeater.h"
 #include "presets/PresetFile.h"
 #include "presets/PresetFolders.h"
+#include "presets/XmlAttributes.h"
 
 #include <iostream>
 
@@ -115,8 +116,8 @@ void PluginPresets<T>::loadFromFile(const juce::File& file)
     }
 
     ParamList params;
-    for (int i = 0; i < element->getNumAttributes(); ++i)
-        params.add(element->getAttributeName(i), element->getAttributeValue(i));
+    for (auto& attribute : attributesOf(*element))
+        params.add(std::move(attribute.name), std::move(attribute.value));
     owner.getProcessor().setParams(std::move(params));
 }
 

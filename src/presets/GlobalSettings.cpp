@@ -3,10 +3,13 @@
 #include "presets/PresetFile.h"
 #include "presets/PresetFolders.h"
 #include "presets/SafeFileWriter.h"
+#include "presets/XmlAttributes.h"
 
 #include <climits>
 #include <cstdio>
 #include <iostream>
+#include <limits>
+#include <vector>
 
 namespace
 {
@@ -32,9 +35,37 @@ juce::var attribute(const juce::XmlElement* child, const juce::String& name)
     return child == nullptr ? juce::var(juce::String()) : juce::var(child->getStringAttribute(name));
 }
 
-int numAttributes(const juce::XmlElement* child)
+// The values of prefix + "0", prefix + "1" and on, for as many indices as the element has
+// attributes (at most limit), a missing one empty: what looking each name up would give, in one
+// pass over the attributes instead of one per name.
+juce::StringArray numberedValues(const juce::XmlElement* child, const juce::String& prefix, int limit)
 {
-    return child == nullptr ? 0 : child->getNumAttributes();
+    if (child == nullptr)
+        return {};
+    const auto attributes = attributesOf(*child);
+    const int count = juce::jmin((int)attributes.size(), limit);
+    juce::StringArray values;
+    values.ensureStorageAllocated(count);
+    for (int i = 0; i < count; ++i)
+        values.add({});
+    std::vector<bool> found((size_t)count);
+    for (const auto& [name, value] : attributes)
+    {
+        if (!name.startsWith(prefix))
+            continue;
+        // Only the name looked up: the index as written, without sign or leading zeros.
+        const auto digits = name.substring(prefix.length());
+        if (digits.isEmpty() || digits.length() > 9 || !digits.containsOnly("0123456789") ||
+            (digits.length() > 1 && digits[0] == '0'))
+            continue;
+        const int index = digits.getIntValue();
+        if (index < count && !found[(size_t)index])
+        {
+            values.set(index, value);
+            found[(size_t)index] = true;
+        }
+    }
+    return values;
 }
 
 // A path that names no file this program could have assigned is ignored: a folder, a missing
@@ -101,9 +132,7 @@ bool GlobalSettings::load()
     }
 
     const auto* activeInputs = root->getChildByName("MidiInputSelector_ActiveInputs");
-    storedActiveInputs.clear();
-    for (int i = 0; i < numAttributes(activeInputs); ++i)
-        storedActiveInputs.add(attribute(activeInputs, "Input_" + juce::String(i)).toString());
+    storedActiveInputs = numberedValues(activeInputs, "Input_", std::numeric_limits<int>::max());
     applyStoredInputs();
 
     settings.setLoopback((bool)attribute(root->getChildByName("LoopBackState"), "State"));
@@ -125,13 +154,10 @@ bool GlobalSettings::load()
     if (width > 0.0 && height > 0.0)
         settings.setWindowSize(width, height);
 
-    const auto* quickLoad = root->getChildByName("QuickLoadPresets");
-    for (int i = 0; i < juce::jmin(numAttributes(quickLoad), slots.getNumSlots()); ++i)
-    {
-        const auto path = attribute(quickLoad, "QLP_" + juce::String(i)).toString();
-        if (namesPresetFile(path))
-            slots.setPresetPath(i, juce::File(path));
-    }
+    const auto paths = numberedValues(root->getChildByName("QuickLoadPresets"), "QLP_", slots.getNumSlots());
+    for (int i = 0; i < paths.size(); ++i)
+        if (namesPresetFile(paths[i]))
+            slots.setPresetPath(i, juce::File(paths[i]));
 
     applied = true;
     // What the file holds needs no autosave of its own.

@@ -1,6 +1,7 @@
 #include "presets/PresetFile.h"
 
 #include "presets/PresetTree.h"
+#include "presets/RegularFile.h"
 #include "presets/SafeFileWriter.h"
 #include "presets/XmlScreen.h"
 
@@ -26,7 +27,8 @@ juce::Result PresetFile::parse(const void* data, size_t size, std::unique_ptr<ju
     const auto* text = static_cast<const char*>(data);
     if ((juce::int64)size > maxBytes)
         return juce::Result::fail("it is larger than " + juce::String(maxBytes / (1024 * 1024)) + " MB");
-    if (const auto fault = findXmlFault(text, size, maxDepth); fault == notTextFault)
+    if (const auto fault = findXmlFault(text, size, {maxDepth, maxAttributes, maxNames});
+        fault == notTextFault)
         return juce::Result::fail("it is not a text file");
     else if (fault.isNotEmpty())
         return juce::Result::fail("it is not well-formed XML (" + fault + ")");
@@ -48,17 +50,9 @@ juce::Result PresetFile::read(const juce::File& file, std::unique_ptr<juce::XmlE
     auto fail = [&file](const juce::String& reason)
     { return juce::Result::fail("Could not open " + quoted(file) + ": " + reason + "."); };
 
-    juce::FileInputStream stream(file);
-    if (stream.failedToOpen())
-        return fail(stream.getStatus().getErrorMessage());
-    if (!file.existsAsFile())
-        return fail("it is not a file");
-    if (stream.getTotalLength() > maxBytes)
-        return fail("it is larger than " + juce::String(maxBytes / (1024 * 1024)) + " MB");
-
-    // Read up to one byte past the limit: a file growing meanwhile is caught too.
     juce::MemoryBlock bytes;
-    stream.readIntoMemoryBlock(bytes, maxBytes + 1);
+    if (const auto opened = RegularFile::read(file, maxBytes, bytes); opened.failed())
+        return fail(opened.getErrorMessage());
     if (const auto parsed = parse(bytes.getData(), bytes.getSize(), out); parsed.failed())
         return fail(parsed.getErrorMessage());
     return juce::Result::ok();

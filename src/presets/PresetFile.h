@@ -16,6 +16,12 @@ struct PresetFile
     static constexpr juce::int64 maxBytes = 4 * 1024 * 1024;
     /** Deeper documents are refused before parsing: presets nest five levels. */
     static constexpr int maxDepth = 32;
+    /** Elements with more attributes are refused before parsing: the settings file's 100
+        quick-load slots are the most any file of this program holds on one element. */
+    static constexpr int maxAttributes = 1024;
+    /** Documents with more different element and attribute names are refused before parsing:
+        a preset has fewer than 300, the settings file about 120 and one per input switched on. */
+    static constexpr int maxNames = 4096;
 
     /** The declaration, an empty line, then the element indented two spaces a level, attributes
         wrapped after 60 characters and lined up, every line ending in CR LF. */

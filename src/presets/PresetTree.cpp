@@ -1,6 +1,7 @@
 #include "presets/PresetTree.h"
 
 #include "engine/TransposerProcessor.h"
+#include "presets/XmlAttributes.h"
 
 #include <limits>
 
@@ -64,8 +65,8 @@ ParamList paramsOf(const Xml& slot)
 {
     ParamList params;
     if (const auto* element = childNamed(&slot, "Params"))
-        for (int i = 0; i < element->getNumAttributes(); ++i)
-            params.add(element->getAttributeName(i), element->getAttributeValue(i));
+        for (auto& attribute : attributesOf(*element))
+            params.add(std::move(attribute.name), std::move(attribute.value));
     return params;
 }
 
@@ -238,9 +239,9 @@ juce::String presetInstrumentSummary(const juce::XmlElement& tree)
 {
     juce::StringArray names;
     if (const auto* element = childNamed(&tree, "InstrumentNames"))
-        for (int i = 0; i < element->getNumAttributes(); ++i)
-            if (auto name = element->getAttributeValue(i); name.isNotEmpty())
-                names.add(name.substring(0, 30));
+        for (const auto& attribute : attributesOf(*element))
+            if (attribute.value.isNotEmpty())
+                names.add(attribute.value.substring(0, 30));
     return names.joinIntoString(", ");
 }
 

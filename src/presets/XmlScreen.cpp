@@ -10,10 +10,10 @@ namespace
 class Screen
 {
 public:
-    Screen(const char* text, size_t size, int depthLimit)
+    Screen(const char* text, size_t size, const XmlLimits& documentLimits)
         : p(text)
         , end(text + size)
-        , maxDepth(depthLimit)
+        , limits(documentLimits)
     {
     }
 
@@ -229,7 +229,7 @@ private:
     {
         ++p;
         std::string_view tag;
-        if (!name(tag))
+        if (!name(tag) || !newName(tag))
             return false;
 
         std::set<std::string_view> attributes;
@@ -244,6 +244,10 @@ private:
             std::string_view attribute;
             if (!spaced || !name(attribute))
                 return fail("a bad attribute");
+            if ((int)attributes.size() >= limits.attributes)
+                return fail("an element with more than " + juce::String(limits.attributes) + " attributes");
+            if (!newName(attribute))
+                return false;
             if (!attributes.insert(attribute).second)
                 return fail("an attribute given twice");
             skipSpace();
@@ -271,15 +275,24 @@ private:
             ++p;
         }
 
+        // An empty element is a level of its own, to the framework's parser as to anyone.
+        if ((int)open.size() >= limits.depth)
+            return fail("elements nested deeper than " + juce::String(limits.depth) + " levels");
         if (*p == '/')
         {
             p += 2;
             return true;
         }
         ++p;
-        if ((int)open.size() >= maxDepth)
-            return fail("elements nested deeper than " + juce::String(maxDepth) + " levels");
         open.push_back(tag);
+        return true;
+    }
+
+    bool newName(std::string_view found)
+    {
+        names.insert(found);
+        if ((int)names.size() > limits.names)
+            return fail("more than " + juce::String(limits.names) + " different names");
         return true;
     }
 
@@ -320,12 +333,13 @@ private:
 
     const char* p;
     const char* const end;
-    const int maxDepth;
+    const XmlLimits limits;
+    std::set<std::string_view> names;
     juce::String fault;
 };
 } // namespace
 
-juce::String findXmlFault(const char* text, size_t size, int maxDepth)
+juce::String findXmlFault(const char* text, size_t size, const XmlLimits& limits)
 {
-    return Screen(text, size, maxDepth).run();
+    return Screen(text, size, limits).run();
 }

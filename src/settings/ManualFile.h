@@ -13,7 +13,8 @@ public:
         nothing until a later start manages to write it. */
     ManualFile();
 
-    /** Shows the manual with the desktop's opener; nothing when the file is missing. */
+    /** Shows the manual with the desktop's opener; nothing when the file is missing or not a
+        regular file. */
     void open() const;
 
     const juce::File& getFile() const { return file; }

@@ -1,3 +1,4 @@
+#include "FifoWatchdog.h"
 #include "PresetTestSupport.h"
 
 #include "presets/FactoryPresets.h"
@@ -356,6 +357,73 @@ TEST_F(GlobalSettingsTest, AnUnreadableFileChangesNothingAndIsKeptAsBadWhenRepla
         EXPECT_EQ(root->getNumChildElements(), 7);
         bad.deleteFile();
     }
+}
+
+TEST_F(GlobalSettingsTest, TheReadersLimitsHoldAtTheirBoundAndRefuseOnePast)
+{
+    const auto inputs = [](int count)
+    {
+        juce::MemoryOutputStream text;
+        text << "<GlobalSaveTree><MidiInputSelector_ActiveInputs";
+        for (int i = 0; i < count; ++i)
+            text << " Input_" << i << "=\"In " << i << "\"";
+        text << "/><PolySettings WaitTime=\"40.0\"/></GlobalSaveTree>";
+        return text.toString();
+    };
+    const auto sized = [](juce::int64 bytes)
+    {
+        const juce::String text = "<GlobalSaveTree><PolySettings WaitTime=\"40.0\"/></GlobalSaveTree>";
+        return text + juce::String::repeatedString(" ", (int)bytes - text.length());
+    };
+    struct Case
+    {
+        const char* what;
+        juce::String text;
+        int storedInputs; // -1: the file is refused
+    };
+    const Case cases[] = {
+        {"as many inputs as an element may have attributes", inputs(PresetFile::maxAttributes),
+         PresetFile::maxAttributes},
+        {"one input more", inputs(PresetFile::maxAttributes + 1), -1},
+        {"as large as allowed", sized(PresetFile::maxBytes), 0},
+        {"one byte larger", sized(PresetFile::maxBytes + 1), -1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        writeFile(c.text);
+        Models m{noFactoryPresets.folder};
+        const double untouched = m.settings.get(Value::waitTime);
+        auto global = open(m);
+        EXPECT_EQ(global->load(), c.storedInputs >= 0);
+        EXPECT_DOUBLE_EQ(m.settings.get(Value::waitTime), c.storedInputs >= 0 ? 40.0 : untouched);
+        EXPECT_EQ(global->getStoredActiveInputs().size(), juce::jmax(0, c.storedInputs));
+        if (c.storedInputs > 0)
+        {
+            EXPECT_EQ(global->getStoredActiveInputs()[c.storedInputs - 1],
+                      "In " + juce::String(c.storedInputs - 1));
+        }
+        global.reset();
+        file.getSiblingFile("GlobalSave.xml.bad").deleteFile();
+    }
+}
+
+TEST_F(GlobalSettingsTest, AFifoInPlaceOfTheFileIsRefusedWithoutWaitingAndKeptAsBad)
+{
+    FifoWatchdog fifo(file);
+    ASSERT_TRUE(fifo.wasMade());
+    auto global = open(models);
+    EXPECT_FALSE(fifo.hadToRelease()) << "the open waited for a writer";
+    EXPECT_FALSE(global->isFirstRun());
+    EXPECT_DOUBLE_EQ(models.settings.get(Value::zoom), 1.0) << "nothing was applied";
+
+    const auto bad = global->getBadFileCopy();
+    global.reset();
+    struct stat kept = {};
+    ASSERT_EQ(::stat(bad.getFullPathName().toRawUTF8(), &kept), 0);
+    EXPECT_TRUE(S_ISFIFO(kept.st_mode));
+    std::unique_ptr<juce::XmlElement> root;
+    EXPECT_TRUE(PresetFile::read(file, root).wasOk()) << "replaced by a complete file";
 }
 
 TEST_F(GlobalSettingsTest, EveryChangeItKeepsReachesTheFileWithinTheAutosaveDelay)

@@ -1,3 +1,4 @@
+#include "FifoWatchdog.h"
 #include "PresetTestSupport.h"
 
 #include "presets/PresetFile.h"
@@ -107,6 +108,108 @@ TEST(PresetFile, BadFilesLeaveTheArrangementUnchangedAndTheMessageNamesTheFile)
     const auto missing = PresetFile::load(a, temp.folder.getChildFile("missing.xml"), info);
     EXPECT_TRUE(missing.failed());
     EXPECT_EQ(stateText(a.getState()), before);
+}
+
+TEST(PresetFile, EachLimitHoldsAtItsBoundAndRefusesOnePast)
+{
+    // Levels count the root; the innermost level is written both ways, for a self-closing
+    // element nests as deep as an open one.
+    const auto nested = [](int levels, bool selfClosing)
+    {
+        const int inner = levels - (selfClosing ? 2 : 1);
+        return textBlock("<SaveTree>" + juce::String::repeatedString("<a>", inner) +
+                         (selfClosing ? "<a/>" : "") + juce::String::repeatedString("</a>", inner) +
+                         "</SaveTree>");
+    };
+    const auto sized = [](juce::int64 bytes)
+    {
+        juce::MemoryBlock block((size_t)bytes);
+        block.fillWith(' ');
+        block.copyFrom("<SaveTree/>", 0, 11);
+        return block;
+    };
+    const auto withAttributes = [](int count)
+    {
+        juce::MemoryOutputStream text;
+        text << "<SaveTree><InstrumentNames";
+        for (int i = 0; i < count; ++i)
+            text << " Name_" << i << "=\"Oboe\"";
+        text << "/></SaveTree>";
+        return text.getMemoryBlock();
+    };
+    // The root's name and count - 1 attribute names, spread over elements of the root's name.
+    const auto withNames = [](int count)
+    {
+        juce::MemoryOutputStream text;
+        text << "<SaveTree>";
+        for (int i = 0; i < count - 1; ++i)
+            text << (i % 1000 == 0 ? (i > 0 ? "/><SaveTree" : "<SaveTree") : "") << " n" << i << "=\"\"";
+        text << (count > 1 ? "/>" : "") << "</SaveTree>";
+        return text.getMemoryBlock();
+    };
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+        const char* refusal; // nullptr: read
+    };
+    const int depth = PresetFile::maxDepth;
+    const Case cases[] = {
+        {"nested to the limit", nested(depth, false), nullptr},
+        {"nested one past the limit", nested(depth + 1, false), "nested deeper than 32 levels"},
+        {"nested to the limit, the innermost self-closing", nested(depth, true), nullptr},
+        {"nested one past the limit, the innermost self-closing", nested(depth + 1, true),
+         "nested deeper than 32 levels"},
+        {"as large as allowed", sized(PresetFile::maxBytes), nullptr},
+        {"one byte larger", sized(PresetFile::maxBytes + 1), "larger than 4 MB"},
+        {"as many attributes as allowed", withAttributes(PresetFile::maxAttributes), nullptr},
+        {"one attribute more", withAttributes(PresetFile::maxAttributes + 1), "more than 1024 attributes"},
+        {"as many different names as allowed", withNames(PresetFile::maxNames), nullptr},
+        {"one name more", withNames(PresetFile::maxNames + 1), "more than 4096 different names"},
+        // Refused for the declaration itself, not for what follows it.
+        {"an empty document type declaration",
+         textBlock("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<!DOCTYPE SaveTree []>\r\n<SaveTree/>"),
+         "a document type declaration"},
+    };
+
+    TemporaryFolder temp;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const auto file = temp.folder.getChildFile("Limit.xml");
+        ASSERT_TRUE(file.replaceWithData(c.bytes.getData(), c.bytes.getSize()));
+        std::unique_ptr<juce::XmlElement> tree;
+        const auto result = PresetFile::read(file, tree);
+        if (c.refusal == nullptr)
+        {
+            EXPECT_TRUE(result.wasOk()) << result.getErrorMessage();
+            EXPECT_NE(tree, nullptr);
+        }
+        else
+        {
+            EXPECT_TRUE(result.getErrorMessage().contains(c.refusal)) << result.getErrorMessage();
+            EXPECT_EQ(tree, nullptr);
+        }
+    }
+}
+
+TEST(PresetFile, AFifoIsRefusedWithoutWaitingForAWriter)
+{
+    TemporaryFolder temp;
+    const auto file = temp.folder.getChildFile("Fifo.xml");
+    FifoWatchdog fifo(file);
+    ASSERT_TRUE(fifo.wasMade());
+    ArrangementFixture fixture;
+    fixture.arrangement.setName(0, "Oboe");
+    const auto before = stateText(fixture.arrangement.getState());
+
+    juce::String info = "unchanged";
+    const auto result = PresetFile::load(fixture.arrangement, file, info);
+
+    EXPECT_FALSE(fifo.hadToRelease()) << "the open waited for a writer";
+    EXPECT_TRUE(result.getErrorMessage().contains("it is not a file")) << result.getErrorMessage();
+    EXPECT_EQ(stateText(fixture.arrangement.getState()), before);
+    EXPECT_EQ(info, "unchanged");
 }
 
 TEST(PresetFile, AFailedSaveLeavesTheOldFileAsItWasAndSaysWhy)

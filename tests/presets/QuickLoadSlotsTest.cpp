@@ -1,3 +1,4 @@
+#include "FifoWatchdog.h"
 #include "PresetTestSupport.h"
 
 #include "presets/FactoryPresets.h"
@@ -134,6 +135,31 @@ TEST_F(SlotsFixture, SummariesComeFromTheFile)
     EXPECT_EQ(slots.getVoiceSummary(2), "");
     EXPECT_EQ(slots.getInstrumentSummary(2), "");
     EXPECT_EQ(slots.getDisplayName(0), "Split");
+}
+
+TEST_F(SlotsFixture, APresetWithTensOfThousandsOfNamesGivesNoSummary)
+{
+    // Each name would cost the summary a walk along the ones before it: the file is refused.
+    juce::MemoryOutputStream text;
+    text << "<SaveTree><Properties NumActiveVoices=\"2\"/><InstrumentNames";
+    for (int i = 0; i < 30000; ++i)
+        text << " N" << i << "=\"x\"";
+    text << "/></SaveTree>";
+    const auto crowded = temporary.folder.getChildFile("Crowded.xml");
+    ASSERT_TRUE(crowded.replaceWithData(text.getData(), text.getDataSize()));
+    slots.setPresetPath(0, crowded);
+    EXPECT_EQ(slots.getVoiceSummary(0), "");
+    EXPECT_TRUE(slots.getInstrumentSummary(0).isEmpty());
+}
+
+TEST_F(SlotsFixture, AFifoOnASlotGivesNoSummaryWithoutWaitingForAWriter)
+{
+    const auto file = temporary.folder.getChildFile("Fifo.xml");
+    FifoWatchdog fifo(file);
+    ASSERT_TRUE(fifo.wasMade());
+    slots.setPresetPath(0, file);
+    EXPECT_FALSE(fifo.hadToRelease()) << "the summary's read waited for a writer";
+    EXPECT_EQ(slots.getVoiceSummary(0), "");
 }
 
 TEST_F(SlotsFixture, RenamingMovesTheFileAndRepointsEverySlotThatUsedIt)

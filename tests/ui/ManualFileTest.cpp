@@ -180,13 +180,18 @@ struct FakeOpener
     }
 };
 
-TEST_F(ManualFileTest, OpenHandsTheManualToTheDesktopsOpenerOnlyWhenItExists)
+TEST_F(ManualFileTest, OpenHandsTheManualToTheDesktopsOpenerOnlyWhenItIsARegularFile)
 {
     const FakeOpener opener;
     const ManualFile manualFile;
     ASSERT_TRUE(manual.deleteFile());
     setenv("MARVOLANTO_TEST_REQUEST", "missing", 1);
     manualFile.open();
+    // A viewer would wait on a FIFO for a writer, as this program once did.
+    ASSERT_EQ(::mkfifo(manual.getFullPathName().toRawUTF8(), 0600), 0);
+    setenv("MARVOLANTO_TEST_REQUEST", "fifo", 1);
+    manualFile.open();
+    ASSERT_TRUE(manual.deleteFile());
 
     // The marker: once the manual is back, the opener is started with it.
     manual.replaceWithText("a manual");

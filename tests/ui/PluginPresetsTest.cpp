@@ -1,3 +1,4 @@
+#include "../presets/FifoWatchdog.h"
 #include "engine/OnLoadProcessor.h"
 #include "engine/RepeaterProcessor.h"
 #include "plugins/OnLoad.h"
@@ -131,4 +132,17 @@ TEST_F(PluginPresetsTest, ACancelledSaveShowsUntitledAndABadFileChangesNothing)
     chosen = bad.getChildFile("Inner.xml");
     EXPECT_EQ(repeaterSelector().saveAsNew(), juce::File());
     EXPECT_EQ(told.size(), 2);
+}
+
+TEST_F(PluginPresetsTest, AFifoAmongThePresetsIsRefusedWithoutWaitingForAWriter)
+{
+    const auto file = repeaterSelector().presetFolder.getChildFile("Fifo.xml");
+    FifoWatchdog fifo(file);
+    ASSERT_TRUE(fifo.wasMade());
+    repeater.setTempoText("77");
+    repeaterSelector().loadFromFile(file);
+    EXPECT_FALSE(fifo.hadToRelease()) << "the open waited for a writer";
+    EXPECT_EQ(repeater.getTempoText(), "77");
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].contains("it is not a file")) << told[0];
 }

@@ -2,6 +2,7 @@
 
 #include "engine/EngineLog.h"
 #include "model/ApplicationState.h"
+#include "presets/PresetFile.h"
 #include "remote/IPCServer.h"
 #include "remote/RemoteControl.h"
 
@@ -29,11 +30,11 @@ std::optional<ArrangementState> readArrangement(const std::string& path, std::st
 {
     const juce::File file(
         juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(path.c_str())));
-    juce::XmlDocument document(file);
-    const auto xml = document.getDocumentElement();
-    if (xml == nullptr)
+    // Read as a preset is: a FIFO named here would otherwise hold the start up for ever.
+    std::unique_ptr<juce::XmlElement> xml;
+    if (const auto read = PresetFile::read(file, xml); read.failed())
     {
-        error = "cannot read the arrangement " + path + ": " + document.getLastParseError().toStdString();
+        error = read.getErrorMessage().toStdString();
         return std::nullopt;
     }
     auto state = ArrangementState::fromXml(*xml);
