@@ -214,6 +214,11 @@ struct JackClient::State
         static_cast<State*>(user)->portsChanged.store(true);
     }
 
+    static void portConnected(jack_port_id_t, jack_port_id_t, int, void* user)
+    {
+        static_cast<State*>(user)->connectionsChanged.store(true);
+    }
+
     // ---- the JACK input thread
 
     bool deliverInputs()
@@ -310,6 +315,10 @@ struct JackClient::State
                 if (portsMoved)
                     refreshSources();
                 relink(portsMoved);
+                if (portsMoved || restoreWanted.exchange(false))
+                    restoreConnections();
+                if (connectionsChanged.exchange(false) || !pendingRemovals.empty())
+                    recordConnections();
                 reportDrops();
             }
             lock.lock();
@@ -356,6 +365,7 @@ struct JackClient::State
         library->setProcessCallback(opened, &State::process, this);
         library->onInfoShutdown(opened, &State::serverGone, this);
         library->setPortRegistrationCallback(opened, &State::portRegistered, this);
+        library->setPortConnectCallback(opened, &State::portConnected, this);
         if (library->setLatencyCallback != nullptr)
             library->setLatencyCallback(opened, &State::latencyAsked, this);
         gone.store(false);
@@ -382,6 +392,117 @@ struct JackClient::State
         applyWishes();
         appliedPrettyNames = {};
         applyPrettyNames();
+        restoreConnections();
+    }
+
+    // ---- remembered connections (the client thread's)
+
+    /** The program's port of that name whose connections are remembered: an output, or
+        "Loopback" while it exists. */
+    jack_port_t* rememberedPort(const std::string& name, bool& isOutput) const
+    {
+        for (int p = 0; p < numPorts; ++p)
+        {
+            if (name == portName(p).toStdString())
+            {
+                isOutput = true;
+                return outputs[(size_t)p].port.load(std::memory_order_relaxed);
+            }
+        }
+        isOutput = false;
+        return name == loopbackPortName ? inputs[0].port.load(std::memory_order_relaxed) : nullptr;
+    }
+
+    void restoreConnections()
+    {
+        std::vector<Connection> wanted;
+        {
+            const std::lock_guard<std::mutex> guard(connectionsLock);
+            if (!remembering)
+                return;
+            wanted = remembered;
+        }
+        for (const auto& connection : wanted)
+        {
+            bool isOutput = false;
+            auto* port = rememberedPort(connection.port, isOutput);
+            if (port == nullptr || library->portByName(client, connection.other.c_str()) == nullptr ||
+                library->portConnectedTo(port, connection.other.c_str()))
+                continue;
+            const auto* own = library->portName(port);
+            if (isOutput)
+                library->connect(client, own, connection.other.c_str());
+            else
+                library->connect(client, connection.other.c_str(), own);
+        }
+    }
+
+    std::vector<Connection> currentConnections() const
+    {
+        std::vector<Connection> found;
+        auto collect = [&](jack_port_t* port, const std::string& name)
+        {
+            if (port == nullptr)
+                return;
+            if (const char** others = library->portGetAllConnections(client, port))
+            {
+                for (auto** other = others; *other != nullptr; ++other)
+                    found.push_back({name, *other});
+                library->free(others);
+            }
+        };
+        for (int p = 0; p < numPorts; ++p)
+            collect(outputs[(size_t)p].port.load(std::memory_order_relaxed), portName(p).toStdString());
+        collect(inputs[0].port.load(std::memory_order_relaxed), loopbackPortName);
+        return found;
+    }
+
+    /** Follows what the user and other programs connect and disconnect. A connection that went
+        while the other port still exists was removed on purpose, unless that port goes away right
+        after (a client quitting drops its connections first): it is forgotten only when a second
+        look, a watch interval later, finds the same. */
+    void recordConnections()
+    {
+        {
+            const std::lock_guard<std::mutex> guard(connectionsLock);
+            if (!remembering)
+                return;
+        }
+        const auto current = currentConnections();
+        auto contains = [](const std::vector<Connection>& list, const Connection& c)
+        { return std::find(list.begin(), list.end(), c) != list.end(); };
+
+        const std::lock_guard<std::mutex> guard(connectionsLock);
+        bool changed = false;
+        for (const auto& connection : current)
+        {
+            if (!contains(remembered, connection))
+            {
+                remembered.push_back(connection);
+                changed = true;
+            }
+        }
+        std::vector<Connection> stillPending;
+        for (auto it = remembered.begin(); it != remembered.end();)
+        {
+            const bool dropped =
+                !contains(current, *it) && (contains(lastSeen, *it) || contains(pendingRemovals, *it));
+            if (dropped && library->portByName(client, it->other.c_str()) != nullptr)
+            {
+                if (contains(pendingRemovals, *it))
+                {
+                    it = remembered.erase(it);
+                    changed = true;
+                    continue;
+                }
+                stillPending.push_back(*it);
+            }
+            ++it;
+        }
+        pendingRemovals = std::move(stillPending);
+        lastSeen = current;
+        if (changed)
+            ++rememberedVersion;
     }
 
     void applyPrettyNames()
@@ -415,6 +536,8 @@ struct JackClient::State
             input.port.store(nullptr, std::memory_order_seq_cst);
             input.linked = false;
         }
+        lastSeen.clear();
+        pendingRemovals.clear();
         // Closing deactivates first: no process callback runs once it returns.
         library->clientClose(client);
         processClient.store(nullptr);
@@ -605,6 +728,8 @@ struct JackClient::State
     std::atomic<bool> live{false};
     std::atomic<bool> gone{false};
     std::atomic<bool> portsChanged{false};
+    std::atomic<bool> connectionsChanged{false};
+    std::atomic<bool> restoreWanted{false};
     std::atomic<int> delivering{noInput};
     std::atomic<int> connectCount{0};
 
@@ -616,6 +741,13 @@ struct JackClient::State
     // The client thread's.
     jack_client_t* client = nullptr;
     std::array<std::string, numPorts> appliedPrettyNames;
+    std::vector<Connection> lastSeen;
+    std::vector<Connection> pendingRemovals;
+
+    mutable std::mutex connectionsLock;
+    std::vector<Connection> remembered;
+    bool remembering = true;
+    std::uint64_t rememberedVersion = 0;
     bool counted = false;
     std::chrono::steady_clock::time_point lastDropReport{};
 
@@ -687,6 +819,34 @@ void JackClient::setAddedLatency(std::chrono::microseconds minimum, std::chrono:
     state->latencyChanged.store(true);
     const std::lock_guard<std::mutex> guard(state->wishLock);
     state->notifyWishes();
+}
+
+void JackClient::setRememberedConnections(std::vector<Connection> connections, bool remember)
+{
+    {
+        const std::lock_guard<std::mutex> guard(state->connectionsLock);
+        if (state->remembered == connections && state->remembering == remember)
+            return;
+        state->remembered = std::move(connections);
+        state->remembering = remember;
+        ++state->rememberedVersion;
+    }
+    state->restoreWanted.store(true);
+    state->connectionsChanged.store(true);
+    const std::lock_guard<std::mutex> guard(state->wishLock);
+    state->notifyWishes();
+}
+
+std::vector<JackClient::Connection> JackClient::getRememberedConnections() const
+{
+    const std::lock_guard<std::mutex> guard(state->connectionsLock);
+    return state->remembered;
+}
+
+std::uint64_t JackClient::getRememberedConnectionsVersion() const
+{
+    const std::lock_guard<std::mutex> guard(state->connectionsLock);
+    return state->rememberedVersion;
 }
 
 void JackClient::setLoopbackEnabled(bool enabled)

@@ -42,6 +42,15 @@ public:
 
     using Handler = std::function<void(const juce::MidiMessage&)>;
 
+    /** A connection of one of the program's ports that another program or the user made: ours
+        by its own name ("Port 01", "Loopback"), the other by its full name ("synth:midi_in"). */
+    struct Connection
+    {
+        std::string port;
+        std::string other;
+        bool operator==(const Connection&) const = default;
+    };
+
     /** Starts looking for a server at once, on its own thread. loopbackHandler receives what
         arrives on "Loopback", on the JACK input thread. */
     explicit JackClient(Handler loopbackHandler);
@@ -62,6 +71,15 @@ public:
         which the message is handed over (the Analysis Time in poly mode), reported to the server
         as every output's latency range. */
     void setAddedLatency(std::chrono::microseconds minimum, std::chrono::microseconds maximum);
+
+    /** Message thread: the connections to make whenever both ports exist (when the client joins a
+        server, and when the other port appears), and whether connections are remembered at all.
+        While they are, a connection made to an output or to "Loopback" is added, and one removed
+        while both ports exist is forgotten; one whose other port went away is kept. */
+    void setRememberedConnections(std::vector<Connection> connections, bool remember);
+    /** The connections remembered now, and a number that grows whenever they change. */
+    std::vector<Connection> getRememberedConnections() const;
+    std::uint64_t getRememberedConnectionsVersion() const;
 
     /** Message thread: registers or removes the "Loopback" input. */
     void setLoopbackEnabled(bool enabled);

@@ -36,6 +36,9 @@ std::unique_ptr<JackLibrary> load(const std::string& fileName)
         bind(handle, "jack_port_name_size", lib->portNameSize) &&
         bind(handle, "jack_port_get_buffer", lib->portGetBuffer) &&
         bind(handle, "jack_get_ports", lib->getPorts) && bind(handle, "jack_connect", lib->connect) &&
+        bind(handle, "jack_port_by_name", lib->portByName) &&
+        bind(handle, "jack_port_get_all_connections", lib->portGetAllConnections) &&
+        bind(handle, "jack_set_port_connect_callback", lib->setPortConnectCallback) &&
         bind(handle, "jack_free", lib->free) && bind(handle, "jack_get_time", lib->getTime) &&
         bind(handle, "jack_get_cycle_times", lib->getCycleTimes) &&
         bind(handle, "jack_midi_get_event_count", lib->midiGetEventCount) &&

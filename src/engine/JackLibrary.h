@@ -26,6 +26,9 @@ struct JackLibrary
     decltype(&jack_port_get_buffer) portGetBuffer = nullptr;
     decltype(&jack_get_ports) getPorts = nullptr;
     decltype(&jack_connect) connect = nullptr;
+    decltype(&jack_port_by_name) portByName = nullptr;
+    decltype(&jack_port_get_all_connections) portGetAllConnections = nullptr;
+    decltype(&jack_set_port_connect_callback) setPortConnectCallback = nullptr;
     decltype(&jack_free) free = nullptr;
     decltype(&jack_get_time) getTime = nullptr;
     decltype(&jack_get_cycle_times) getCycleTimes = nullptr;

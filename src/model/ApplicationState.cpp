@@ -56,10 +56,13 @@ ApplicationState::ApplicationState(Options options)
     quickLoad.addSlotListener(this);
     describePortsToJack();
     reportLatencyToJack();
+    if (auto* jack = processor.getJackClient())
+        jackConnections = std::make_unique<JackConnectionMemory>(settings, *jack);
 }
 
 ApplicationState::~ApplicationState()
 {
+    jackConnections.reset();
     quickLoad.removeSlotListener(this);
     settings.removeListener(this);
     controls.removeListener(this);

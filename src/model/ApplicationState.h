@@ -6,6 +6,7 @@
 #include "engine/LiveInputState.h"
 #include "engine/MidiProcessor.h"
 #include "model/Arrangement.h"
+#include "model/JackConnectionMemory.h"
 #include "model/MainControls.h"
 #include "model/SettingsState.h"
 #include "presets/QuickLoadSlots.h"
@@ -70,6 +71,7 @@ private:
     // After the processor, whose input path it feeds: its inputs close before the processor goes.
     InputManager inputManager;
     QuickLoadSlots quickLoad;
+    std::unique_ptr<JackConnectionMemory> jackConnections;
 
     JUCE_DECLARE_NON_COPYABLE(ApplicationState)
 };

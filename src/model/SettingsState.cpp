@@ -58,6 +58,15 @@ void SettingsState::setLoopback(bool on)
     listeners.call([on](Listener& l) { l.loopbackSwitched(on); });
 }
 
+void SettingsState::setJackConnections(std::vector<JackConnection> connections, bool remember)
+{
+    if (connections == jackConnections && remember == rememberJackConnections)
+        return;
+    jackConnections = std::move(connections);
+    rememberJackConnections = remember;
+    listeners.call([](Listener& l) { l.jackConnectionsChanged(); });
+}
+
 void SettingsState::announceInputsChanged()
 {
     listeners.call([](Listener& l) { l.inputsChanged(); });

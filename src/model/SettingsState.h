@@ -6,6 +6,8 @@
 #include <juce_core/juce_core.h>
 
 #include <array>
+#include <string>
+#include <vector>
 
 /** What the settings page sets and GlobalSave.xml keeps, without a window: the four humanizer
     amounts, Analysis Time, Memory Reset, the "Zoom" value, the loopback switch and the window's
@@ -50,6 +52,16 @@ public:
             device that could not be opened was switched off. Views read the rows again. */
         virtual void inputListChanged() {}
         virtual void windowSizeChanged() {}
+        virtual void jackConnectionsChanged() {}
+    };
+
+    /** A connection of one of the program's JACK ports: ours by its own name ("Port 01"), the
+        other port by its full name. */
+    struct JackConnection
+    {
+        std::string port;
+        std::string other;
+        bool operator==(const JackConnection&) const = default;
     };
 
     explicit SettingsState(EngineSettings& engineSettings);
@@ -78,6 +90,13 @@ public:
     double getWindowHeightFraction() const { return windowHeight; }
     void setWindowSize(double widthFraction, double heightFraction);
 
+    /** The JACK connections the program makes again when it returns to a server, and whether it
+        remembers them at all (on unless the settings file says otherwise). Announced when they
+        change. */
+    const std::vector<JackConnection>& getJackConnections() const { return jackConnections; }
+    bool isRememberingJackConnections() const { return rememberJackConnections; }
+    void setJackConnections(std::vector<JackConnection> connections, bool remember);
+
     /** The zoom factor of the matrix and the main layout for the "Zoom" value v:
         0.02 + 0.02 (v - 0.5) / (1.5 - 0.5), and back. */
     static double zoomFactorFromValue(double value);
@@ -91,5 +110,7 @@ private:
     bool loopback = false;
     double windowWidth = 0.0;
     double windowHeight = 0.0;
+    std::vector<JackConnection> jackConnections;
+    bool rememberJackConnections = true;
     Listeners<Listener> listeners;
 };

@@ -21,6 +21,10 @@ constexpr double firstRunZoomPixels = 35.56;
 constexpr double firstRunWidthPixels = 960.00006;
 constexpr double firstRunHeightPixels = 568.96;
 constexpr const char* remotePort = "45454";
+// More connections than any patchbay makes to 33 ports, and longer names than JACK allows
+// ("client:port" of at most 320 bytes): what is past them is not read.
+constexpr int maxJackConnections = 1024;
+constexpr int maxJackPortNameBytes = 320;
 
 // Numbers are kept as the sliders' values rounded to single precision.
 juce::var number(double value)
@@ -159,6 +163,25 @@ bool GlobalSettings::load()
         if (namesPresetFile(paths[i]))
             slots.setPresetPath(i, juce::File(paths[i]));
 
+    std::vector<SettingsState::JackConnection> connections;
+    const auto* jack = root->getChildByName("JackConnections");
+    if (jack != nullptr)
+    {
+        for (const auto* c : jack->getChildWithTagNameIterator("Connection"))
+        {
+            const auto port = c->getStringAttribute("Port");
+            const auto other = c->getStringAttribute("To");
+            if ((int)connections.size() == maxJackConnections)
+                break;
+            if (port.isNotEmpty() && other.containsChar(':') &&
+                port.getNumBytesAsUTF8() <= maxJackPortNameBytes &&
+                other.getNumBytesAsUTF8() <= maxJackPortNameBytes)
+                connections.push_back({port.toStdString(), other.toStdString()});
+        }
+    }
+    settings.setJackConnections(std::move(connections),
+                                jack == nullptr || jack->getBoolAttribute("Remember", true));
+
     applied = true;
     // What the file holds needs no autosave of its own.
     lastWrittenText = createText();
@@ -251,6 +274,15 @@ juce::String GlobalSettings::createText() const
     juce::NamedValueSet remote;
     remote.set("CurrentPort", remotePort);
     add("SplitraRemote", remote);
+
+    auto* jack = root.createNewChildElement("JackConnections");
+    jack->setAttribute("Remember", settings.isRememberingJackConnections() ? 1 : 0);
+    for (const auto& connection : settings.getJackConnections())
+    {
+        auto* c = jack->createNewChildElement("Connection");
+        c->setAttribute("Port", juce::String::fromUTF8(connection.port.c_str()));
+        c->setAttribute("To", juce::String::fromUTF8(connection.other.c_str()));
+    }
 
     return root.toString();
 }

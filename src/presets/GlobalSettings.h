@@ -81,6 +81,7 @@ private:
     void inputsChanged() override { scheduleAutosave(); }
     void inputListChanged() override { scheduleAutosave(); }
     void windowSizeChanged() override { scheduleAutosave(); }
+    void jackConnectionsChanged() override { scheduleAutosave(); }
     void slotPathsChanged() override { scheduleAutosave(); }
 
     SettingsState& settings;

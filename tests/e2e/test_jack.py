@@ -124,7 +124,7 @@ def test_a_killed_server_leaves_the_bus_playing_and_the_ports_return_with_the_ne
             assert probe.wait_for("in0", 1)[0][1] == bytes([0x90, 41, 2])
             assert bus.wait_for(2)[1].data == bytes([0x90, 41, 2])
             assert wait_until(lambda: pretty_name(JACK_PORTS[0]), what="a name") == "Port 01"
-            assert wait_until(lambda: capture_latency(JACK_PORTS[0]), what="a latency")[0] == 256
+            wait_until(lambda: (capture_latency(JACK_PORTS[0]) or (0, 0))[0] == 256, what="a latency")
         code, out = engine.stop()
     assert code == 0
     assert "JACK: the server has gone" in out
@@ -157,12 +157,12 @@ def test_the_ports_tell_a_patchbay_their_instruments_and_their_latency(bus_dir, 
         assert pretty_name(JACK_PORTS[1]) == "Port 02", "an unnamed row names no instrument"
         # A period (256 frames) when nothing waits; 20 ms of Analysis Time (960 frames at 48 kHz)
         # more for a chord in poly mode.
-        assert wait_until(lambda: capture_latency(JACK_PORTS[0]), what="a latency") == (256, 256 + 960)
+        wait_until(lambda: capture_latency(JACK_PORTS[0]) == (256, 256 + 960), what="the poly latency")
         assert capture_latency(JACK_PORTS[31]) == (256, 256 + 960)
         assert engine.stop()[0] == 0
     with EngineHost("--voices", "1") as engine:
-        assert wait_until(lambda: capture_latency(JACK_PORTS[0]), what="a latency") == (256, 256), \
-            "in mono a note leaves at once"
+        # In mono a note leaves at once.
+        wait_until(lambda: capture_latency(JACK_PORTS[0]) == (256, 256), what="the mono latency")
         assert wait_until(lambda: pretty_name(JACK_PORTS[0]), what="a name") == "Port 01"
         assert engine.stop()[0] == 0
 

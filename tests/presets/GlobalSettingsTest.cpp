@@ -133,6 +133,9 @@ TEST_F(GlobalSettingsTest, EveryStoredValueSurvivesASaveAndALoadIntoNewModels)
         models.settings.setWindowSize(0.6, 0.7);
         models.slots.setPresetPath(0, first);
         models.slots.setPresetPath(99, last);
+        models.settings.setJackConnections(
+            {{"Port 01", "synth:midi in"}, {"Port 01", "Kl\xc3\xa4nge:in \"2\""}, {"Loopback", "keys:out"}},
+            false);
     }
 
     Models restored{noFactoryPresets.folder};
@@ -150,6 +153,10 @@ TEST_F(GlobalSettingsTest, EveryStoredValueSurvivesASaveAndALoadIntoNewModels)
     EXPECT_EQ(restored.slots.getPresetPath(0), first.getFullPathName());
     EXPECT_EQ(restored.slots.getPresetPath(99), last.getFullPathName());
     EXPECT_EQ(restored.slots.getPresetPath(1), "");
+    const std::vector<SettingsState::JackConnection> connections{
+        {"Port 01", "synth:midi in"}, {"Port 01", "Kl\xc3\xa4nge:in \"2\""}, {"Loopback", "keys:out"}};
+    EXPECT_EQ(restored.settings.getJackConnections(), connections);
+    EXPECT_FALSE(restored.settings.isRememberingJackConnections());
     // The inputs are switched on by name, and the engine and the views hear of it.
     EXPECT_TRUE(restored.inputs.rows[0].on);
     EXPECT_FALSE(restored.inputs.rows[1].on);
@@ -354,7 +361,7 @@ TEST_F(GlobalSettingsTest, AnUnreadableFileChangesNothingAndIsKeptAsBadWhenRepla
         std::unique_ptr<juce::XmlElement> root;
         ASSERT_TRUE(PresetFile::read(file, root).wasOk());
         EXPECT_EQ(root->getChildByName("PolySettings")->getStringAttribute("WaitTime"), "33.0");
-        EXPECT_EQ(root->getNumChildElements(), 7);
+        EXPECT_EQ(root->getNumChildElements(), 8);
         bad.deleteFile();
     }
 }
@@ -494,3 +501,33 @@ TEST_F(GlobalSettingsTest, InputsNotListedYetAreAppliedOnceTheyAreAndKeptUntilTh
 }
 
 } // namespace
+
+TEST_F(GlobalSettingsTest, JackConnectionsAreReadUpToTheirBounds)
+{
+    const auto connection = [](const juce::String& port, const juce::String& other)
+    { return "<Connection Port=\"" + port + "\" To=\"" + other + "\"/>"; };
+    const juce::String longest = "c:" + juce::String::repeatedString("p", 318);
+    struct Case
+    {
+        const char* what;
+        juce::String children;
+        size_t expected;
+    };
+    const Case cases[] = {
+        {"a name of 320 bytes", connection("Port 01", longest), 1},
+        {"one of 321", connection("Port 01", longest + "p"), 0},
+        {"no client in the other name", connection("Port 01", "synth"), 0},
+        {"no port of ours", connection("", "synth:in"), 0},
+        {"1024 connections", juce::String::repeatedString(connection("Port 02", "s:in"), 1024), 1024},
+        {"1025", juce::String::repeatedString(connection("Port 02", "s:in"), 1025), 1024},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        writeFile("<GlobalSaveTree><JackConnections>" + c.children + "</JackConnections></GlobalSaveTree>");
+        Models m{noFactoryPresets.folder};
+        auto global = open(m);
+        EXPECT_EQ(m.settings.getJackConnections().size(), c.expected);
+        EXPECT_TRUE(m.settings.isRememberingJackConnections()) << "on unless the file says otherwise";
+    }
+}
