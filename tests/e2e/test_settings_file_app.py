@@ -11,7 +11,7 @@ from busclient import LOOPBACK_PORT, MODE_SEND, VOICE_PORTS, Owner, Reader, Writ
 from desktop import Program
 
 CHILDREN = ["MidiInputSelector_ActiveInputs", "LoopBackState", "HumanizerSettings", "PolySettings",
-            "ZoomSettings", "QuickLoadPresets", "SplitraRemote"]
+            "ZoomSettings", "QuickLoadPresets", "SplitraRemote", "JackConnections"]
 ACCENT = (0x32, 0x81, 0xF0)
 
 
