@@ -1,7 +1,9 @@
 #include "EngineHostOptions.h"
 
 #include "engine/EngineLog.h"
+#include "engine/ExternalText.h"
 #include "model/ApplicationState.h"
+#include "presets/PresetFile.h"
 #include "remote/IPCServer.h"
 #include "remote/RemoteControl.h"
 
@@ -25,15 +27,26 @@ sigset_t blockTerminationSignals()
     return set;
 }
 
+/** An argument as text: the options refused every argument that is not UTF-8. */
+juce::String argumentText(const std::string& argument)
+{
+    return ExternalText::decode(argument).value_or(juce::String());
+}
+
 std::optional<ArrangementState> readArrangement(const std::string& path, std::string& error)
 {
-    const juce::File file(
-        juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(path.c_str())));
-    juce::XmlDocument document(file);
-    const auto xml = document.getDocumentElement();
-    if (xml == nullptr)
+    const juce::File file(juce::File::getCurrentWorkingDirectory().getChildFile(argumentText(path)));
+    // The framework's own file reading would decode the bytes blindly.
+    juce::MemoryBlock bytes;
+    std::unique_ptr<juce::XmlElement> xml;
+    if (!file.loadFileAsData(bytes))
     {
-        error = "cannot read the arrangement " + path + ": " + document.getLastParseError().toStdString();
+        error = "cannot read the arrangement " + path;
+        return std::nullopt;
+    }
+    if (const auto parsed = PresetFile::parse(bytes.getData(), bytes.getSize(), xml); parsed.failed())
+    {
+        error = "cannot read the arrangement " + path + ": " + parsed.getErrorMessage().toStdString();
         return std::nullopt;
     }
     auto state = ArrangementState::fromXml(*xml);
@@ -60,8 +73,8 @@ void apply(const EngineHostOptions& options, ApplicationState& state)
         state.getSettings().set(SettingsState::Value::waitTime, *options.waitTime);
     state.getControls().setBypass(options.bypass);
     for (auto& [slot, path] : options.quickLoad)
-        state.getQuickLoad().setPresetPath(slot, juce::File::getCurrentWorkingDirectory().getChildFile(
-                                                     juce::String::fromUTF8(path.c_str())));
+        state.getQuickLoad().setPresetPath(
+            slot, juce::File::getCurrentWorkingDirectory().getChildFile(argumentText(path)));
 }
 } // namespace
 
@@ -100,7 +113,7 @@ int main(int argc, char** argv)
         state.getSettings().setLoopback(true);
 
         for (auto& name : options->inputs)
-            state.getInputSelection().rows.push_back({juce::String::fromUTF8(name.c_str()), true});
+            state.getInputSelection().rows.push_back({argumentText(name), true});
         state.getInputManager().onInputOpenFailed = []
         { std::cerr << "an input could not be opened" << std::endl; };
         // A JACK source among the inputs is known once the first look for a server is over.
