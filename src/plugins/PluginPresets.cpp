@@ -4,6 +4,7 @@
 #include "plugins/Repeater.h"
 #include "presets/PresetFile.h"
 #include "presets/PresetFolders.h"
+#include "presets/SafeFileWriter.h"
 
 #include <iostream>
 
@@ -23,7 +24,7 @@ PluginPresets<T>::PluginPresets(T& o, const juce::String& folderName)
 {
     setName("PresetsComponent");
     // A folder that cannot be made leaves the menu with its save entry alone.
-    presetFolder.createDirectory();
+    createPrivateFolder(presetFolder);
 
     chooseFile = [this]
     {

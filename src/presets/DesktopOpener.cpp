@@ -1,5 +1,7 @@
 #include "presets/DesktopOpener.h"
 
+#include "presets/SafeFileWriter.h"
+
 #include <juce_events/juce_events.h>
 
 #include <cstring>
@@ -54,7 +56,7 @@ juce::Result showFolderInFileManager(const juce::File& folder,
                                      std::function<void(const juce::String&)> onFailure)
 {
     if (!folder.isDirectory())
-        folder.createDirectory();
+        createPrivateFolder(folder);
 
     const auto notShown = "The folder \"" + folder.getFullPathName() + "\" could not be shown: ";
     std::function<void()> onOpenerFailed;

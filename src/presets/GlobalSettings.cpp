@@ -61,7 +61,7 @@ GlobalSettings::GlobalSettings(Models models, UserArea userArea, juce::File file
     else
     {
         firstRun = true;
-        settingsFile.getParentDirectory().createDirectory();
+        createPrivateFolder(settingsFile.getParentDirectory());
         slots.assignFirstRunPresets();
         save();
     }
