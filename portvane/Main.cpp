@@ -1,6 +1,7 @@
 // Portvane: removes the ports Marvolanto leaves on the bus. Arguments are ignored; it prints
-// nothing and exits 0, unless the bus as a whole refuses removals (locked by another process or
-// damaged): then it says why on stderr and exits 1.
+// nothing and exits 0, unless the bus cannot be used (a folder of another user's, open to other
+// users, a symbolic link, not a folder) or as a whole refuses removals (locked by another process
+// or damaged): then it says why on stderr and exits 1.
 
 #include "PortRemoval.h"
 #include "bmidilib2.h"
@@ -10,6 +11,12 @@
 
 int main()
 {
+    // A bus that is not there yet is made (empty); one that may not be used would read as empty.
+    if (BMIDI_IsBusInstalled() == 0)
+    {
+        std::fprintf(stderr, "Portvane: %s\n", BMIDI_GetLastError());
+        return 1;
+    }
     // Both owner spellings under which the program's ports may be found.
     for (const char* owner : {"Marvolanto", "MarvoLanto"})
     {
