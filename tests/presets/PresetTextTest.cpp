@@ -1,6 +1,16 @@
 #include "../engine/InvalidUtf8.h"
 
+#include "PresetTestSupport.h"
+
+#include "engine/LiveInputState.h"
+#include "presets/FactoryPresets.h"
+#include "presets/FolderListing.h"
 #include "presets/PresetFile.h"
+#include "presets/QuickLoadSlots.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -34,5 +44,46 @@ TEST(PresetText, AFileThatIsNotUtf8IsRefusedAsNoText)
         ASSERT_TRUE(PresetFile::parse(bytes.data(), bytes.size(), tree).wasOk());
         EXPECT_EQ(std::string(tree->getStringAttribute("PresetName").toRawUTF8()), name);
     }
+}
+
+/** Files whose names are not UTF-8, beside the factory presets (the folder's listing once decoded
+    such names blindly); removed again without the framework, which would decode them too. */
+struct FilesNamedWithInvalidBytes
+{
+    std::vector<std::string> paths;
+
+    explicit FilesNamedWithInvalidBytes(const juce::File& folder)
+    {
+        // A long rest after the invalid bytes, within the 255 bytes a name may have.
+        constexpr size_t longestName = 250;
+        for (const auto& s : invalidutf8::invalidSequences())
+        {
+            const auto name =
+                ("1 " + s.bytes + std::string(longestName, 'A')).substr(0, longestName - 4) + ".xml";
+            paths.push_back(folder.getFullPathName().toStdString() + "/" + name);
+            const int fd = ::open(paths.back().c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+            EXPECT_GE(fd, 0) << s.what;
+            ::close(fd);
+        }
+    }
+    ~FilesNamedWithInvalidBytes()
+    {
+        for (const auto& path : paths)
+            ::unlink(path.c_str());
+    }
+};
+
+TEST(PresetText, FilesNamedWithBytesThatAreNotUtf8AreLeftOutOfTheFolderListings)
+{
+    TemporaryFolder factory;
+    const FilesNamedWithInvalidBytes invalid(factory.folder);
+    ASSERT_TRUE(FactoryPresets::install(factory.folder).wasOk());
+    EXPECT_EQ(filesInFolder(factory.folder, ".xml").size(), (int)FactoryPresets::all().size());
+
+    LiveInputState hands;
+    QuickLoadSlots slots(hands, nullptr, factory.folder);
+    slots.assignFirstRunPresets();
+    for (int slot = 0; slot < QuickLoadSlots::numSlots; ++slot)
+        EXPECT_FALSE(slots.getPresetPath(slot).contains("AAAAAAAAAA")) << slot;
 }
 } // namespace
