@@ -8,6 +8,7 @@
 namespace
 {
 constexpr char replacement[] = "\xef\xbf\xbd"; // U+FFFD
+constexpr const char* frameworkVariables[] = {"HOME", "TMPDIR", "http_proxy", "USER"};
 
 /** The length of the well-formed sequence starting at p, or 0 when none starts there; then
     invalid is the length of the maximal ill-formed piece to replace (at least 1). The ranges of
@@ -131,5 +132,13 @@ juce::String environmentVariable(const char* name, const juce::String& fallback)
         return fallback;
     const auto text = decode(std::string_view(value));
     return text && text->isNotEmpty() ? *text : fallback;
+}
+
+const char* frameworkVariableThatIsNotText()
+{
+    for (const char* name : frameworkVariables)
+        if (const char* value = std::getenv(name); value != nullptr && !decode(std::string_view(value)))
+            return name;
+    return nullptr;
 }
 } // namespace ExternalText

@@ -30,4 +30,9 @@ juce::String decodeForDisplay(std::string_view bytes);
 /** The value of an environment variable when it is set, not empty and UTF-8; fallback
     otherwise. */
 juce::String environmentVariable(const char* name, const juce::String& fallback);
+
+/** Of the environment variables the framework reads and decodes blindly itself (the home and
+    temporary folders, the web proxy, the user's name), the first that is set and is not UTF-8;
+    null when there is none. A program checks this before it starts the framework. */
+const char* frameworkVariableThatIsNotText();
 } // namespace ExternalText

@@ -194,3 +194,10 @@ def test_an_argument_that_is_not_utf8_is_refused_before_the_framework_reads_it(t
                           timeout=30, env={**os.environ, "HOME": str(tmp_path)})
     assert done.returncode == 2
     assert b"an argument is not UTF-8 text" in done.stderr
+
+
+def test_a_home_that_is_not_utf8_is_refused_before_the_framework_reads_it(tmp_path):
+    done = subprocess.run([busclient.binary("Marvolanto")], capture_output=True, timeout=30,
+                          env={**os.environ, "HOME": os.fsencode(tmp_path) + b"/\x80" + b"A" * 3000})
+    assert done.returncode == 2
+    assert b"the environment variable HOME is not UTF-8 text" in done.stderr

@@ -74,4 +74,22 @@ TEST(ExternalText, AnEnvironmentVariableCountsOnlyWhenItIsText)
     }
     unsetenv(name);
 }
+
+TEST(ExternalText, TheVariablesTheFrameworkDecodesItselfAreChecked)
+{
+    EXPECT_EQ(ExternalText::frameworkVariableThatIsNotText(), nullptr);
+    for (const char* name : {"HOME", "TMPDIR", "http_proxy", "USER"})
+    {
+        const char* before = std::getenv(name);
+        const std::string kept = before != nullptr ? before : "";
+        setenv(name, "/tmp/\xc0\xaf", 1);
+        EXPECT_STREQ(ExternalText::frameworkVariableThatIsNotText(), name);
+        setenv(name, "/tmp/\xc3\xa9", 1);
+        EXPECT_EQ(ExternalText::frameworkVariableThatIsNotText(), nullptr) << name;
+        if (before != nullptr)
+            setenv(name, kept.c_str(), 1);
+        else
+            unsetenv(name);
+    }
+}
 } // namespace

@@ -88,6 +88,13 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    // The framework decodes these itself, blindly.
+    if (const char* variable = ExternalText::frameworkVariableThatIsNotText())
+    {
+        std::cerr << "the environment variable " << variable << " is not UTF-8 text" << std::endl;
+        return 2;
+    }
+
     const sigset_t signals = blockTerminationSignals();
     juce::ScopedJuceInitialiser_GUI framework;
 
