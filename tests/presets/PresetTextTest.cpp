@@ -6,6 +6,7 @@
 #include "presets/FactoryPresets.h"
 #include "presets/FolderListing.h"
 #include "presets/PresetFile.h"
+#include "presets/PresetFolders.h"
 #include "presets/QuickLoadSlots.h"
 
 #include <fcntl.h>
@@ -87,3 +88,30 @@ TEST(PresetText, FilesNamedWithBytesThatAreNotUtf8AreLeftOutOfTheFolderListings)
         EXPECT_FALSE(slots.getPresetPath(slot).contains("AAAAAAAAAA")) << slot;
 }
 } // namespace
+
+TEST(PresetText, TheDesktopsFolderListThatIsNotUtf8LeavesTheApplicationFolderWhereItIs)
+{
+    // The desktop's list of the user's folders, in the user's configuration folder; the
+    // framework's own reading of it decodes it blindly.
+    const auto home = juce::File::getSpecialLocation(juce::File::userHomeDirectory);
+    const auto list = home.getChildFile(".config/user-dirs.dirs");
+    ASSERT_TRUE(list.getParentDirectory().createDirectory().wasOk());
+    const auto expected = home.getChildFile(".config/Application Support/Quenfold/Marvolanto");
+    const auto elsewhere = home.getChildFile("elsewhere");
+    ASSERT_TRUE(elsewhere.createDirectory().wasOk());
+    for (const auto& s : invalidutf8::invalidSequences())
+    {
+        SCOPED_TRACE(s.what);
+        const auto text = "XDG_MUSIC_DIR=\"$HOME/M" + s.bytes + std::string(300, 'A') +
+                          "\"\nXDG_CONFIG_HOME=\"$HOME/elsewhere\"\n";
+        ASSERT_TRUE(list.replaceWithData(text.data(), text.size()));
+        EXPECT_EQ(PresetFolders::applicationFolder(), expected);
+    }
+    // Read as the framework reads it when it is text.
+    const std::string text = "XDG_MUSIC_DIR=\"$HOME/M\xc3\xbasica\"\n  XDG_CONFIG_HOME=\"$HOME/elsewhere\"\n";
+    ASSERT_TRUE(list.replaceWithData(text.data(), text.size()));
+    EXPECT_EQ(PresetFolders::applicationFolder(),
+              elsewhere.getChildFile("Application Support/Quenfold/Marvolanto"));
+    list.deleteFile();
+    elsewhere.deleteRecursively();
+}
