@@ -1,6 +1,8 @@
 // Portvane: removes the ports Marvolanto leaves on the bus. It prints nothing and exits 0, unless
-// the bus as a whole refuses removals (locked by another process or damaged): then it says why on
-// stderr and exits 1. --help and --version answer and remove nothing; other arguments are ignored.
+// the bus cannot be used (a folder of another user's, open to other users, a symbolic link, not a
+// folder) or as a whole refuses removals (locked by another process or damaged): then it says why
+// on stderr and exits 1. --help and --version answer and remove nothing; other arguments are
+// ignored.
 
 #include "PortRemoval.h"
 #include "bmidilib2.h"
@@ -27,6 +29,12 @@ int main(int argc, char** argv)
             std::printf("Portvane %s\n", MARVOLANTO_VERSION);
             return 0;
         }
+    }
+    // A bus that is not there yet is made (empty); one that may not be used would read as empty.
+    if (BMIDI_IsBusInstalled() == 0)
+    {
+        std::fprintf(stderr, "Portvane: %s\n", BMIDI_GetLastError());
+        return 1;
     }
     // Both owner spellings under which the program's ports may be found.
     for (const char* owner : {"Marvolanto", "MarvoLanto"})

@@ -1,6 +1,7 @@
 #include "engine/JackClient.h"
 
 #include "engine/EngineLog.h"
+#include "engine/ExternalText.h"
 #include "engine/JackCycle.h"
 #include "engine/MidiHandOverQueue.h"
 #include "engine/MidiPacket.h"
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <ctime>
 #include <limits>
 #include <mutex>
@@ -446,8 +448,10 @@ struct JackClient::State
                 return;
             if (const char** others = library->portGetAllConnections(client, port))
             {
+                // A name that is not text could not be written to the settings file as it came.
                 for (auto** other = others; *other != nullptr; ++other)
-                    found.push_back({name, *other});
+                    if (ExternalText::isValidUtf8(*other, std::strlen(*other)))
+                        found.push_back({name, *other});
                 library->free(others);
             }
         };

@@ -1,8 +1,8 @@
 #include "engine/JackMidiInput.h"
 
-juce::String JackMidiInput::displayName(const std::string& source)
+juce::String JackMidiInput::displayName(const juce::String& source)
 {
-    return juce::String::fromUTF8(source.c_str()) + " (JACK)";
+    return source + " (JACK)";
 }
 
 std::unique_ptr<MidiInputSource> JackMidiInput::open(JackClient& client, const juce::String& source,

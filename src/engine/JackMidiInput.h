@@ -10,7 +10,7 @@ class JackMidiInput final : public MidiInputSource
 {
 public:
     /** How a JACK source is named in the input list: "client:port (JACK)". */
-    static juce::String displayName(const std::string& source);
+    static juce::String displayName(const juce::String& source);
 
     /** Null when the client has no room for another input. */
     static std::unique_ptr<MidiInputSource> open(JackClient& client, const juce::String& source,
@@ -18,7 +18,7 @@ public:
 
     ~JackMidiInput() override { stop(); }
 
-    juce::String getName() const override { return displayName(source.toStdString()); }
+    juce::String getName() const override { return displayName(source); }
     void stop() override;
 
 private:

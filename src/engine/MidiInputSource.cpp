@@ -1,10 +1,13 @@
 #include "engine/MidiInputSource.h"
 
+#include "engine/ExternalText.h"
 #include "engine/JackMidiInput.h"
 #include "engine/MidiPacket.h"
 #include "engine/RealTimeThread.h"
 
 #include <alsa/asoundlib.h>
+#include <string>
+#include <string_view>
 
 namespace
 {
@@ -17,7 +20,7 @@ public:
     }
     ~DeviceInput() override { stop(); }
 
-    juce::String getName() const override { return device->getName(); }
+    juce::String getName() const override { return deviceName(device->getName()); }
     void stop() override { device->stop(); }
 
 private:
@@ -69,11 +72,29 @@ private:
 
 void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
 
+// A bus port or JACK source is opened again by the name the list shows, so a name that is not
+// UTF-8 (which could be shown only with replacement characters) is left out: it could not be opened.
+// The bus refuses such names itself; the library is another program's too.
 void visitPort(const char*, int, const char* portName, void* user)
 {
-    static_cast<juce::Array<MidiInputSource::Available>*>(user)->add({juce::String::fromUTF8(portName), {}});
+    if (const auto name = ExternalText::decode(std::string_view(portName)))
+        static_cast<juce::Array<MidiInputSource::Available>*>(user)->add({*name, {}});
 }
 } // namespace
+
+juce::String MidiInputSource::deviceName(const juce::String& asTheFrameworkReadIt)
+{
+    std::string bytes;
+    for (auto c = asTheFrameworkReadIt.getCharPointer(); !c.isEmpty();)
+    {
+        const auto character = c.getAndAdvance();
+        // Only what Latin-1 holds comes from the framework's reading; anything else is kept.
+        if (character > 0xff)
+            return asTheFrameworkReadIt;
+        bytes += (char)character;
+    }
+    return ExternalText::decodeForDisplay(bytes);
+}
 
 juce::Array<MidiInputSource::Available>
 MidiInputSource::listAvailable(bool includeSystemDevices, const BmidiLibrary* library, const JackClient* jack)
@@ -92,7 +113,7 @@ MidiInputSource::listAvailable(bool includeSystemDevices, const BmidiLibrary* li
         juce::ignoreUnused(silenced);
 
         for (auto& device : juce::MidiInput::getAvailableDevices())
-            result.add({device.name, device.identifier});
+            result.add({deviceName(device.name), device.identifier});
     }
 
     if (library != nullptr)
@@ -100,7 +121,8 @@ MidiInputSource::listAvailable(bool includeSystemDevices, const BmidiLibrary* li
 
     if (jack != nullptr)
         for (auto& source : jack->getSources())
-            result.add({JackMidiInput::displayName(source), {}, juce::String::fromUTF8(source.c_str())});
+            if (const auto name = ExternalText::decode(source))
+                result.add({JackMidiInput::displayName(*name), {}, *name});
 
     return result;
 }

@@ -29,6 +29,11 @@ public:
     /** Stops delivery; no message arrives once this returns. */
     virtual void stop() = 0;
 
+    /** A system device's name as shown. The framework reads the name the system gives byte by
+        byte, as Latin-1 (safe, but a UTF-8 name shows garbled): the bytes are taken back and read
+        as UTF-8, every ill-formed piece shown as U+FFFD. */
+    static juce::String deviceName(const juce::String& asTheFrameworkReadIt);
+
     /** The system's devices (when asked for), the bus's ports, then the JACK sources. */
     static juce::Array<Available> listAvailable(bool includeSystemDevices, const BmidiLibrary* library,
                                                 const JackClient* jack = nullptr);

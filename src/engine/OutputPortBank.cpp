@@ -1,11 +1,13 @@
 #include "engine/OutputPortBank.h"
 
 #include "engine/EngineLog.h"
+#include "engine/ExternalText.h"
 #include "engine/MidiPacket.h"
 #include "engine/RealTimeThread.h"
 
 #include <cstdarg>
 #include <cstdio>
+#include <string_view>
 
 namespace
 {
@@ -69,7 +71,8 @@ OutputPortBank::Outcome OutputPortBank::open()
         connections.push_back(std::move(cell));
         if (result != 0)
         {
-            const juce::String reason = library->getLastError();
+            // The reason may name the bus folder, a path in whatever bytes the environment gave.
+            const auto reason = ExternalText::decodeForDisplay(std::string_view(library->getLastError()));
             debugPrint("Marvolanto Port %02d cannot be connected (error %d%s%s); it and the ports after it "
                        "stay silent",
                        (int)connections.size(), result, reason.isEmpty() ? "" : ": ", reason.toRawUTF8());

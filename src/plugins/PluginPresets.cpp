@@ -2,8 +2,10 @@
 
 #include "plugins/OnLoad.h"
 #include "plugins/Repeater.h"
+#include "presets/FolderListing.h"
 #include "presets/PresetFile.h"
 #include "presets/PresetFolders.h"
+#include "presets/SafeFileWriter.h"
 #include "presets/XmlAttributes.h"
 
 #include <iostream>
@@ -24,7 +26,7 @@ PluginPresets<T>::PluginPresets(T& o, const juce::String& folderName)
 {
     setName("PresetsComponent");
     // A folder that cannot be made leaves the menu with its save entry alone.
-    presetFolder.createDirectory();
+    createPrivateFolder(presetFolder);
 
     chooseFile = [this]
     {
@@ -53,9 +55,7 @@ void PluginPresets<T>::refreshList()
     presetPaths.clear();
     box.addItem("<Save as new preset...>", saveItem);
 
-    for (const auto& entry : juce::RangedDirectoryIterator(presetFolder, true, "*", juce::File::findFiles))
-        if (entry.getFile().hasFileExtension("xml"))
-            presetPaths.add(entry.getFile());
+    presetPaths.addArray(filesInFolder(presetFolder, ".xml", Subfolders::yes));
     // The order the musician finds them in a file manager: the file system's own order is no
     // order at all here.
     std::sort(presetPaths.begin(), presetPaths.end(),

@@ -1,5 +1,7 @@
 #include "presets/DesktopOpener.h"
 
+#include "presets/SafeFileWriter.h"
+
 #include <juce_events/juce_events.h>
 
 #include <cstring>
@@ -12,13 +14,11 @@ extern char** environ;
 namespace
 {
 constexpr const char* opener = "xdg-open";
-}
 
-juce::Result openWithDesktop(const juce::File& item, std::function<void()> onOpenerFailed)
+juce::Result startOpener(std::string item, std::function<void()> onOpenerFailed)
 {
-    auto path = item.getFullPathName().toStdString();
     std::string program(opener);
-    char* arguments[] = {program.data(), path.data(), nullptr};
+    char* arguments[] = {program.data(), item.data(), nullptr};
     pid_t pid = 0;
     const int error = ::posix_spawnp(&pid, opener, nullptr, nullptr, arguments, environ);
     if (error != 0)
@@ -40,12 +40,23 @@ juce::Result openWithDesktop(const juce::File& item, std::function<void()> onOpe
         .detach();
     return juce::Result::ok();
 }
+} // namespace
+
+juce::Result openWithDesktop(const juce::File& item, std::function<void()> onOpenerFailed)
+{
+    return startOpener(item.getFullPathName().toStdString(), std::move(onOpenerFailed));
+}
+
+juce::Result openAddressWithDesktop(const juce::URL& address)
+{
+    return startOpener(address.toString(true).toStdString(), {});
+}
 
 juce::Result showFolderInFileManager(const juce::File& folder,
                                      std::function<void(const juce::String&)> onFailure)
 {
     if (!folder.isDirectory())
-        folder.createDirectory();
+        createPrivateFolder(folder);
 
     const auto notShown = "The folder \"" + folder.getFullPathName() + "\" could not be shown: ";
     std::function<void()> onOpenerFailed;

@@ -1,5 +1,6 @@
 #include "presets/FactoryPresets.h"
 
+#include "presets/FolderListing.h"
 #include "presets/PresetFile.h"
 #include "presets/PresetTree.h"
 #include "presets/SafeFileWriter.h"
@@ -181,8 +182,8 @@ juce::Result FactoryPresets::install(const juce::File& folder)
 {
     juce::StringArray present;
     if (folder.isDirectory())
-        for (const auto& entry : juce::RangedDirectoryIterator(folder, true, "*.xml", juce::File::findFiles))
-            present.add(entry.getFile().getFileName());
+        for (const auto& file : filesInFolder(folder, ".xml", Subfolders::yes))
+            present.add(file.getFileName());
 
     auto result = juce::Result::ok();
     for (const auto& preset : all())

@@ -1,5 +1,6 @@
 #include "presets/GlobalSettings.h"
 
+#include "engine/ExternalText.h"
 #include "presets/PresetFile.h"
 #include "presets/PresetFolders.h"
 #include "presets/SafeFileWriter.h"
@@ -96,7 +97,7 @@ GlobalSettings::GlobalSettings(Models models, UserArea userArea, juce::File file
     else
     {
         firstRun = true;
-        settingsFile.getParentDirectory().createDirectory();
+        createPrivateFolder(settingsFile.getParentDirectory());
         slots.assignFirstRunPresets();
         save();
     }
@@ -280,8 +281,8 @@ juce::String GlobalSettings::createText() const
     for (const auto& connection : settings.getJackConnections())
     {
         auto* c = jack->createNewChildElement("Connection");
-        c->setAttribute("Port", juce::String::fromUTF8(connection.port.c_str()));
-        c->setAttribute("To", juce::String::fromUTF8(connection.other.c_str()));
+        c->setAttribute("Port", ExternalText::decodeForDisplay(connection.port));
+        c->setAttribute("To", ExternalText::decodeForDisplay(connection.other));
     }
 
     return root.toString();

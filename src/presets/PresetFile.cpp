@@ -1,5 +1,6 @@
 #include "presets/PresetFile.h"
 
+#include "engine/ExternalText.h"
 #include "presets/PresetTree.h"
 #include "presets/RegularFile.h"
 #include "presets/SafeFileWriter.h"
@@ -33,7 +34,10 @@ juce::Result PresetFile::parse(const void* data, size_t size, std::unique_ptr<ju
     else if (fault.isNotEmpty())
         return juce::Result::fail("it is not well-formed XML (" + fault + ")");
 
-    juce::XmlDocument document(juce::String::fromUTF8(text, (int)size));
+    const auto decoded = ExternalText::decode(text, size);
+    if (!decoded)
+        return juce::Result::fail("it is not a text file");
+    juce::XmlDocument document(*decoded);
     out = document.getDocumentElement();
     if (out == nullptr)
     {

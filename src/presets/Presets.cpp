@@ -5,6 +5,7 @@
 #include "presets/FactoryPresets.h"
 #include "presets/PresetDialogs.h"
 #include "presets/PresetFile.h"
+#include "presets/SafeFileWriter.h"
 
 #include <iostream>
 
@@ -34,7 +35,7 @@ Presets<MatrixType>::Presets(MatrixType& m, const juce::File& folder)
 
     if (const auto installed = FactoryPresets::install(factoryFolder); installed.failed())
         std::cout << installed.getErrorMessage() << std::endl;
-    presetFolder.createDirectory();
+    createPrivateFolder(presetFolder);
 
     chooseFile = [this](const juce::String& title, bool forSaving)
     { return chooseWithDialog(presetFolder, title, forSaving); };

@@ -1,5 +1,6 @@
 #include "presets/QuickLoadSlots.h"
 
+#include "presets/FolderListing.h"
 #include "presets/PresetFile.h"
 #include "presets/PresetTree.h"
 
@@ -19,7 +20,7 @@ constexpr const char* notAssigned = "3 voices & mel - full";
     other keeps the row before), and the files of a row take its slots in name order. */
 std::vector<std::pair<int, juce::File>> firstRunAssignment(const juce::File& folder)
 {
-    auto files = folder.findChildFiles(juce::File::findFiles, false, "*.xml");
+    auto files = filesInFolder(folder, ".xml");
     // Any stable order will do; the folder listing's own is not stable.
     files.sort();
 

@@ -8,6 +8,11 @@
 
 namespace
 {
+constexpr mode_t privateFileMode = S_IRUSR | S_IWUSR;
+constexpr mode_t privateFolderMode = S_IRWXU;
+// Permission bits only: a set-user-id, set-group-id or sticky bit is never carried over.
+constexpr mode_t permissionBits = 0777;
+
 juce::Result failure(const juce::File& target, const juce::String& reason)
 {
     return juce::Result::fail("Could not save \"" + target.getFullPathName() + "\": " + reason +
@@ -53,9 +58,8 @@ void syncFolder(const juce::File& folder)
 juce::Result replaceFileContents(const juce::File& target, const void* data, size_t size)
 {
     const auto folder = target.getParentDirectory();
-    if (!folder.isDirectory())
-        if (const auto made = folder.createDirectory(); made.failed())
-            return failure(target, made.getErrorMessage());
+    if (const auto made = createPrivateFolder(folder); made.failed())
+        return failure(target, made.getErrorMessage());
 
     // Hidden and beside the target: the rename stays on one file system and is atomic there.
     auto pattern =
@@ -64,10 +68,13 @@ juce::Result replaceFileContents(const juce::File& target, const void* data, siz
     if (fd < 0)
         return failure(target, errno);
 
+    // A file that is there keeps the permissions its user gave it; a symlink is replaced, and its
+    // target (anybody's file) lends the new one nothing.
     struct stat existing = {};
-    const mode_t mode = ::stat(target.getFullPathName().toRawUTF8(), &existing) == 0
-                            ? (existing.st_mode & 07777)
-                            : (S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH);
+    const mode_t mode =
+        ::lstat(target.getFullPathName().toRawUTF8(), &existing) == 0 && S_ISREG(existing.st_mode)
+            ? (existing.st_mode & permissionBits)
+            : privateFileMode;
 
     const bool written =
         ::fchmod(fd, mode) == 0 && writeAll(fd, static_cast<const char*>(data), size) && ::fsync(fd) == 0;
@@ -83,5 +90,22 @@ juce::Result replaceFileContents(const juce::File& target, const void* data, siz
     }
 
     syncFolder(folder);
+    return juce::Result::ok();
+}
+
+juce::Result createPrivateFolder(const juce::File& folder)
+{
+    if (folder.isDirectory())
+        return juce::Result::ok();
+    const auto parent = folder.getParentDirectory();
+    if (parent != folder)
+        if (const auto made = createPrivateFolder(parent); made.failed())
+            return made;
+    if (::mkdir(folder.getFullPathName().toRawUTF8(), privateFolderMode) != 0 && errno != EEXIST)
+        return juce::Result::fail("the folder \"" + folder.getFullPathName() +
+                                  "\" cannot be made: " + juce::String::fromUTF8(std::strerror(errno)));
+    if (!folder.isDirectory())
+        return juce::Result::fail("the folder \"" + folder.getFullPathName() +
+                                  "\" cannot be made: a file of that name is in the way");
     return juce::Result::ok();
 }

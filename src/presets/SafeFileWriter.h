@@ -9,3 +9,9 @@
 
     On failure the result's message names the file and the system's reason. */
 juce::Result replaceFileContents(const juce::File& target, const void* data, size_t size);
+
+/** Makes a folder of the program's, and every missing folder above it, readable by the user
+    alone (0700): other users of the machine have no business with device names and preset
+    paths. A folder that is there already is left as it is. On failure the message says which
+    folder could not be made and why. */
+juce::Result createPrivateFolder(const juce::File& folder);

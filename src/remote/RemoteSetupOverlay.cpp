@@ -1,6 +1,8 @@
 #include "remote/RemoteSetupOverlay.h"
 
+#include "engine/ExternalText.h"
 #include "lookandfeel/OstrelColour.h"
+#include "presets/DesktopOpener.h"
 
 namespace
 {
@@ -22,7 +24,7 @@ RemoteSetupOverlay::RemoteSetupOverlay()
         if (openPage)
             openPage(storePage());
     };
-    openPage = [](const juce::URL& page) { page.launchInDefaultBrowser(); };
+    openPage = [](const juce::URL& page) { openAddressWithDesktop(page); };
     addAndMakeVisible(storeButton);
     setVisible(false);
 }
@@ -34,8 +36,7 @@ RemoteSetupOverlay::~RemoteSetupOverlay()
 
 juce::URL RemoteSetupOverlay::storePage()
 {
-    return juce::URL(
-        juce::SystemStats::getEnvironmentVariable("MARVOLANTO_REMOTE_STORE_URL", defaultStorePage));
+    return juce::URL(ExternalText::environmentVariable("MARVOLANTO_REMOTE_STORE_URL", defaultStorePage));
 }
 
 void RemoteSetupOverlay::show()

@@ -1,5 +1,7 @@
 #include "remote/RemoteTreeCodec.h"
 
+#include "engine/ExternalText.h"
+
 namespace
 {
 // The framework's markers for the value types the protocol uses.
@@ -7,18 +9,6 @@ constexpr juce::uint8 intMarker = 1;
 constexpr juce::uint8 trueMarker = 2;
 constexpr juce::uint8 falseMarker = 3;
 constexpr juce::uint8 stringMarker = 5;
-
-/** Text that is not strict UTF-8 (overlong forms, for one) could not be written back as it came. */
-std::optional<juce::String> utf8(const juce::uint8* data, size_t size)
-{
-    const auto* text = reinterpret_cast<const char*>(data);
-    if (size > 0 && !juce::CharPointer_UTF8::isValidString(text, (int)size))
-        return std::nullopt;
-    auto decoded = juce::String::fromUTF8(text, (int)size);
-    if (decoded.getNumBytesAsUTF8() != size || std::memcmp(decoded.toRawUTF8(), text, size) != 0)
-        return std::nullopt;
-    return decoded;
-}
 
 class BodyReader
 {
@@ -71,7 +61,7 @@ private:
         const auto* end = static_cast<const juce::uint8*>(std::memchr(bytes, 0, left));
         if (end == nullptr)
             return std::nullopt;
-        auto text = utf8(bytes, (size_t)(end - bytes));
+        auto text = ExternalText::decode(bytes, (size_t)(end - bytes));
         skip((size_t)(end - bytes) + 1);
         return text;
     }
@@ -126,7 +116,7 @@ private:
                 // The text ends at its 0 byte, as the framework reads it.
                 const auto* end = static_cast<const juce::uint8*>(std::memchr(content, 0, contentSize));
                 const auto length = end != nullptr ? (size_t)(end - content) : contentSize;
-                const auto text = utf8(content, length);
+                const auto text = ExternalText::decode(content, length);
                 if (!text)
                     return std::nullopt;
                 return juce::var(*text);

@@ -1,6 +1,8 @@
 #include "settings/SettingsComponent.h"
 
+#include "engine/ExternalText.h"
 #include "lookandfeel/OstrelColour.h"
+#include "presets/DesktopOpener.h"
 
 namespace
 {
@@ -119,7 +121,7 @@ SettingsComponent::SettingsComponent(SettingsState& s, InputSelection& selection
             onHelp();
     };
     remoteSetupLink.onClick = [this] { remoteSetup.show(); };
-    websiteLink.onClick = [] { getWebsiteUrl().launchInDefaultBrowser(); };
+    websiteLink.onClick = [] { openAddressWithDesktop(getWebsiteUrl()); };
     for (juce::Component* c : {(juce::Component*)&closeButton, (juce::Component*)&helpLink,
                                (juce::Component*)&remoteSetupLink, (juce::Component*)&websiteLink})
     {
@@ -141,8 +143,7 @@ SettingsComponent::~SettingsComponent()
 
 juce::URL SettingsComponent::getWebsiteUrl()
 {
-    const auto fromEnvironment = juce::SystemStats::getEnvironmentVariable("MARVOLANTO_WEBSITE_URL", {});
-    return juce::URL(fromEnvironment.isNotEmpty() ? fromEnvironment : juce::String(defaultWebsite));
+    return juce::URL(ExternalText::environmentVariable("MARVOLANTO_WEBSITE_URL", defaultWebsite));
 }
 
 void SettingsComponent::settingChanged(Value value)

@@ -1,6 +1,9 @@
 #include "settings/UpdateChecker.h"
 
+#include "engine/ExternalText.h"
 #include "lookandfeel/OstrelColour.h"
+#include "presets/DesktopOpener.h"
+#include "settings/VersionPage.h"
 
 namespace
 {
@@ -13,25 +16,9 @@ constexpr int httpOk = 200;
 
 juce::URL fromEnvironment(const char* variable, const char* fallback)
 {
-    return juce::URL(juce::SystemStats::getEnvironmentVariable(variable, fallback));
+    return juce::URL(ExternalText::environmentVariable(variable, fallback));
 }
 
-bool isDottedVersion(const juce::String& text)
-{
-    if (text.isEmpty() || text.startsWithChar('.') || text.endsWithChar('.') || text.contains(".."))
-        return false;
-    return text.containsOnly("0123456789.");
-}
-
-/** Compares two runs of digits by value, however long. */
-int compareNumbers(juce::String a, juce::String b)
-{
-    a = a.trimCharactersAtStart("0");
-    b = b.trimCharactersAtStart("0");
-    if (a.length() != b.length())
-        return a.length() < b.length() ? -1 : 1;
-    return a.compare(b);
-}
 } // namespace
 
 UpdateChecker::Addresses UpdateChecker::defaultAddresses()
@@ -45,7 +32,7 @@ UpdateChecker::UpdateChecker(Addresses a)
     , addresses(std::move(a))
 {
     setName("UpdateChecker");
-    onOpenUpdatesPage = [](const juce::URL& page) { page.launchInDefaultBrowser(); };
+    onOpenUpdatesPage = [](const juce::URL& page) { openAddressWithDesktop(page); };
 }
 
 UpdateChecker::~UpdateChecker()
@@ -67,33 +54,7 @@ void UpdateChecker::startCheck()
         startThread();
 }
 
-juce::String UpdateChecker::versionInPage(const juce::String& page)
-{
-    const int start = page.indexOf("<h1>");
-    if (start < 0)
-        return {};
-    const auto rest = page.substring(start + 4);
-    const int end = rest.indexOf("</h1>");
-    return end < 0 ? rest : rest.substring(0, end);
-}
-
-bool UpdateChecker::isNewerVersion(const juce::String& candidate, const juce::String& running)
-{
-    if (!isDottedVersion(candidate) || !isDottedVersion(running))
-        return false;
-    const auto a = juce::StringArray::fromTokens(candidate, ".", {});
-    const auto b = juce::StringArray::fromTokens(running, ".", {});
-    for (int i = 0; i < juce::jmax(a.size(), b.size()); ++i)
-    {
-        // A missing part counts as 0: 1.0 is 1.0.0.
-        const int order = compareNumbers(a[i], b[i]);
-        if (order != 0)
-            return order > 0;
-    }
-    return false;
-}
-
-juce::String UpdateChecker::readVersionPage()
+juce::MemoryBlock UpdateChecker::readVersionPage()
 {
     juce::WebInputStream stream(addresses.versionPage, false);
     stream.withConnectionTimeout(timeoutMs);
@@ -104,14 +65,14 @@ juce::String UpdateChecker::readVersionPage()
         activeStream = &stream;
     }
 
-    juce::MemoryOutputStream page;
+    juce::MemoryBlock page;
     // An error page (a 404 with its own heading) names no version.
     if (stream.connect(nullptr) && stream.getStatusCode() == httpOk)
-        page.writeFromInputStream(stream, maxPageBytes);
+        stream.readIntoMemoryBlock(page, maxPageBytes);
 
     const juce::ScopedLock lock(streamLock);
     activeStream = nullptr;
-    return page.toUTF8();
+    return page;
 }
 
 void UpdateChecker::run()
@@ -119,7 +80,8 @@ void UpdateChecker::run()
     const auto page = readVersionPage();
     if (threadShouldExit())
         return;
-    state = isNewerVersion(versionInPage(page), runningVersion) ? State::updateAvailable : State::upToDate;
+    const auto version = VersionPage::versionIn(page.getData(), page.getSize());
+    state = VersionPage::isNewerVersion(version, runningVersion) ? State::updateAvailable : State::upToDate;
     // Safe from any thread; the destructor withdraws it if the strip goes first.
     triggerAsyncUpdate();
 }

@@ -41,12 +41,6 @@ public:
     State getState() const { return state.load(); }
     bool isShowingUpdate() const { return getState() == State::updateAvailable; }
 
-    /** The text of the page's first h1 element, untrimmed; empty without one. */
-    static juce::String versionInPage(const juce::String& page);
-    /** True when candidate is a dotted version (digits and single dots, nothing else) that is
-        numerically newer than running: 1.10 is newer than 1.9, 1.0 is 1.0.0. */
-    static bool isNewerVersion(const juce::String& candidate, const juce::String& running);
-
     /** The updates page is opened through this; the browser by default. */
     std::function<void(const juce::URL&)> onOpenUpdatesPage;
 
@@ -57,7 +51,7 @@ public:
 private:
     void run() override;
     void handleAsyncUpdate() override;
-    juce::String readVersionPage();
+    juce::MemoryBlock readVersionPage();
 
     const Addresses addresses;
     std::atomic<State> state{State::notChecked};

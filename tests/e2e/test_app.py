@@ -2,6 +2,8 @@
 namespace: routing made by clicking, the main window's keys, the quit question, a second copy, the
 manual written for the Help link."""
 
+import os
+import subprocess
 import time
 from pathlib import Path
 
@@ -184,3 +186,18 @@ def test_the_manual_the_program_carries_is_written_at_start(program, tmp_path):
     carried = Path(__file__).resolve().parents[2] / "resources" / "Manual.pdf"
     written = tmp_path / "home" / ".config" / "Application Support" / "Quenfold" / "Marvolanto" / "Manual.pdf"
     assert written.read_bytes() == carried.read_bytes()
+
+
+def test_an_argument_that_is_not_utf8_is_refused_before_the_framework_reads_it(tmp_path):
+    # The framework's own reading of such an argument once wrote past a heap buffer.
+    done = subprocess.run([busclient.binary("Marvolanto"), b"\x80" + b"A" * 3000], capture_output=True,
+                          timeout=30, env={**os.environ, "HOME": str(tmp_path)})
+    assert done.returncode == 2
+    assert b"an argument is not UTF-8 text" in done.stderr
+
+
+def test_a_home_that_is_not_utf8_is_refused_before_the_framework_reads_it(tmp_path):
+    done = subprocess.run([busclient.binary("Marvolanto")], capture_output=True, timeout=30,
+                          env={**os.environ, "HOME": os.fsencode(tmp_path) + b"/\x80" + b"A" * 3000})
+    assert done.returncode == 2
+    assert b"the environment variable HOME is not UTF-8 text" in done.stderr

@@ -1,8 +1,11 @@
 """The engine between processes: a chord played into "Marvolanto Loopback" by one process is split
 into voices by the engine in another and read from the output ports by a third party."""
 
+import os
+import subprocess
 import time
 
+import busclient
 from busclient import LOOPBACK_PORT, VOICE_PORTS, Reader, Writer
 from enginehost import EngineHost
 
@@ -83,3 +86,22 @@ def test_the_engine_host_plays_an_arrangement_given_as_a_file(bus_dir, tmp_path)
         keys.write(bytes([0x80, 60, 0]))
         assert [m.data for m in port1.wait_for(2)] == [bytes([0x90, 72, 100]), bytes([0x80, 72, 0])]
         assert engine.stop()[0] == 0
+
+
+def test_the_engine_host_refuses_arguments_environment_and_an_arrangement_that_are_not_utf8(bus_dir, tmp_path):
+    host = busclient.binary("marvolanto-enginehost")
+    for arguments in ([b"--input", b"keys \x80" + b"A" * 300], [b"--quickload", b"1=\xed\xa0\x80.xml"],
+                      [b"--arrangement", b"\xc0\xaf.xml"]):
+        done = subprocess.run([host, *arguments], capture_output=True, timeout=30)
+        assert done.returncode == 2, arguments
+        assert b"an argument is not UTF-8 text" in done.stderr, arguments
+
+    done = subprocess.run([host], capture_output=True, timeout=30, env={**os.environ, "TMPDIR": b"/tmp/\xed\xa0\x80"})
+    assert done.returncode == 2
+    assert b"the environment variable TMPDIR is not UTF-8 text" in done.stderr
+
+    path = tmp_path / "arrangement.xml"
+    path.write_bytes(ARRANGEMENT.encode().replace(b'NumVoices="1"', b'NumVoices="1" Name="\x80"'))
+    done = subprocess.run([host, "--arrangement", str(path)], capture_output=True, timeout=30)
+    assert done.returncode == 2
+    assert b"it is not a text file" in done.stderr

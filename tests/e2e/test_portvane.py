@@ -41,4 +41,35 @@ def test_portvane_on_an_empty_bus_asks_for_the_count_once_per_owner(bus_dir, tmp
     result = run_portvane(env=dict(os.environ, BMIDI_TRACE=str(trace)))
 
     assert (result.returncode, result.stdout, result.stderr) == (0, b"", b"")
-    assert busclient.read_trace(trace) == [("BMIDI_GetPortCount", [OWNER]), ("BMIDI_GetPortCount", ["MarvoLanto"])]
+    assert busclient.read_trace(trace) == [("BMIDI_IsBusInstalled", [""]), ("BMIDI_GetPortCount", [OWNER]),
+                                           ("BMIDI_GetPortCount", ["MarvoLanto"])]
+
+
+def test_portvane_against_a_bus_it_may_not_use_says_why_and_fails(bus_dir, tmp_path):
+    def open_to_all(path):
+        path.mkdir()
+        path.chmod(0o777)
+
+    def a_file(path):
+        path.write_text("not a bus")
+
+    def a_link(path):
+        real = tmp_path / "real-bus"
+        real.mkdir(mode=0o700)
+        path.symlink_to(real)
+
+    cases = [(open_to_all, b"can be written by other users"), (a_file, b"is not a folder"),
+             (a_link, b"is a symbolic link")]
+    if os.geteuid() == 0:
+        def someone_elses(path):
+            path.mkdir(mode=0o700)
+            os.chown(path, 65534, 65534)
+        cases.append((someone_elses, b"belongs to another user"))
+
+    for number, (make, reason) in enumerate(cases):
+        bus = tmp_path / f"bus-{number}"
+        make(bus)
+        result = run_portvane(env=dict(os.environ, BMIDI_BUS_DIR=str(bus)))
+        assert result.returncode == 1, make.__name__
+        assert result.stderr.startswith(b"Portvane: ") and reason in result.stderr, result.stderr
+        assert result.stdout == b""

@@ -1,4 +1,5 @@
 #include "BusFixture.h"
+#include "InvalidUtf8.h"
 #include "NoteListenerFunction.h"
 
 #include "engine/InputManager.h"
@@ -211,4 +212,24 @@ TEST_F(InputsTest, PacketsArriveAsWholeMessagesAndBrokenOnesAreDropped)
     EXPECT_EQ(waitForNotes(6), (std::vector<int>{60, 62, 64, 60, 62, 69}));
     EXPECT_EQ(heardSizes, (std::vector<int>{3, 3, 3, 3, 3, 3}));
     BMIDI_AppClose(loopback);
+}
+
+TEST(DeviceNames, ASystemDevicesNameIsReadAsUtf8AndShownReplacedWhereItIsNot)
+{
+    // As the framework reads a name the system gives: each byte one character.
+    const auto asTheFrameworkReadsIt = [](const std::string& bytes)
+    {
+        juce::String name;
+        for (const unsigned char byte : bytes)
+            name += juce::String::charToString((juce::juce_wchar)byte);
+        return name;
+    };
+    for (const auto& s : invalidutf8::invalidSequences())
+        EXPECT_EQ(MidiInputSource::deviceName(asTheFrameworkReadsIt(s.bytes)),
+                  juce::String::fromUTF8(s.shown.c_str()))
+            << s.what;
+    for (const auto& [what, bytes] : invalidutf8::validSequences())
+        EXPECT_EQ(MidiInputSource::deviceName(asTheFrameworkReadsIt(bytes)),
+                  juce::String::fromUTF8(bytes.c_str()))
+            << what;
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <map>
@@ -314,4 +315,36 @@ TEST_F(JackEnginePathTest, AJackSourcesRunningStatusCarriesOverFromEventToEvent)
     const std::array<std::vector<int>, 2> expected = {std::vector<int>{60, 62}, std::vector<int>{60, 62}};
     EXPECT_TRUE(waitUntil([&] { return notes()[1].size() >= 2; }));
     EXPECT_EQ(notes(), expected);
+}
+
+TEST_F(JackEnginePathTest, ASourceWhoseNameIsNotUtf8IsLeftOutOfTheInputs)
+{
+    JackServer server;
+    ASSERT_TRUE(server.isRunning()) << "jackd (package jackd2) did not start";
+    JackClient jack([](const juce::MidiMessage&) {});
+    InputSelection selection;
+    InputManager::Options inputOptions;
+    inputOptions.includeSystemDevices = false;
+    InputManager inputManager(
+        selection, [](const juce::MidiMessage&, juce::uint64) {}, inputOptions, &jack);
+
+    // Such a name once made the input list write past a heap buffer (this server cuts full port
+    // names at 255 bytes).
+    Probe probe;
+    ASSERT_TRUE(probe.isOpen());
+    const std::string invalidName = "\x80" + std::string(200, 'A');
+    for (const auto& name : {invalidName, std::string("\xed\xa0\x80"), std::string("fine")})
+        ASSERT_EQ(probe.ask("output " + name), "ok");
+    ASSERT_TRUE(waitUntil(
+        [&]
+        {
+            const auto sources = jack.getSources();
+            return std::find(sources.begin(), sources.end(), "probe:fine") != sources.end() &&
+                   std::find(sources.begin(), sources.end(), "probe:" + invalidName) != sources.end();
+        }));
+    for (int refresh = 0; refresh < 3; ++refresh)
+    {
+        inputManager.refreshInputList();
+        EXPECT_EQ(inputManager.getKnownInputNames(), juce::StringArray("probe:fine (JACK)"));
+    }
 }

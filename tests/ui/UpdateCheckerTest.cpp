@@ -1,10 +1,12 @@
 #include "settings/UpdateChecker.h"
+#include "settings/VersionPage.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <thread>
 
 namespace
@@ -16,7 +18,7 @@ using State = UpdateChecker::State;
 class OnePageServer
 {
 public:
-    OnePageServer(int status, juce::String body, bool holdAnswer = false)
+    OnePageServer(int status, std::string body, bool holdAnswer = false)
         : held(holdAnswer)
     {
         EXPECT_TRUE(listener.createListener(0, "127.0.0.1"));
@@ -37,7 +39,7 @@ public:
     juce::WaitableEvent release;
 
 private:
-    void serve(int status, const juce::String& body)
+    void serve(int status, const std::string& body)
     {
         std::unique_ptr<juce::StreamingSocket> client(listener.waitForNextConnection());
         if (client == nullptr)
@@ -57,10 +59,10 @@ private:
         requestReceived.signal();
         if (held)
             release.wait(-1);
-        const auto answer = "HTTP/1.1 " + juce::String(status) +
+        const auto answer = "HTTP/1.1 " + std::to_string(status) +
                             " Whatever\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: " +
-                            juce::String((int)body.getNumBytesAsUTF8()) + "\r\n\r\n" + body;
-        client->write(answer.toRawUTF8(), (int)answer.getNumBytesAsUTF8());
+                            std::to_string(body.size()) + "\r\n\r\n" + body;
+        client->write(answer.data(), (int)answer.size());
         client->close();
     }
 
@@ -131,17 +133,31 @@ TEST(UpdateCheckerVersions, OnlyADottedVersionNewerThanTheRunningOneCounts)
                                                   {"99999999999999999999.0", true},
                                                   {"1.0.2-beta", false}};
     for (const auto& [candidate, newer] : cases)
-        EXPECT_EQ(UpdateChecker::isNewerVersion(candidate, "1.0.1"), newer) << "\"" << candidate << "\"";
-    EXPECT_TRUE(UpdateChecker::isNewerVersion("1.10", "1.9"));
-    EXPECT_FALSE(UpdateChecker::isNewerVersion("1.9", "1.10"));
+        EXPECT_EQ(VersionPage::isNewerVersion(candidate, "1.0.1"), newer) << "\"" << candidate << "\"";
+    EXPECT_TRUE(VersionPage::isNewerVersion("1.10", "1.9"));
+    EXPECT_FALSE(VersionPage::isNewerVersion("1.9", "1.10"));
 }
 
 TEST(UpdateCheckerVersions, TheVersionIsTheFirstHeadingsTextAsItStands)
 {
-    EXPECT_EQ(UpdateChecker::versionInPage("<html><h1>1.0.2</h1><h1>9.0</h1></html>"), "1.0.2");
-    EXPECT_EQ(UpdateChecker::versionInPage("<h1> 1.0.1</h1>"), " 1.0.1");
-    EXPECT_EQ(UpdateChecker::versionInPage("<h1>1.0.3"), "1.0.3");
-    EXPECT_EQ(UpdateChecker::versionInPage("<H1>1.0.3</H1>"), "");
+    const std::pair<std::string, juce::String> cases[] = {
+        {"<html><h1>1.0.2</h1><h1>9.0</h1></html>", "1.0.2"},
+        {"<h1> 1.0.1</h1>", " 1.0.1"},
+        {"<h1>1.0.3", "1.0.3"},
+        {"<H1>1.0.3</H1>", ""},
+        {"<h1></h1>", ""},
+        {"<h1>", ""},
+        {"<p>\xc3\xa9t\xc3\xa9</p><h1>1.0.4</h1>", "1.0.4"},
+        // Not UTF-8 anywhere in the page: no version at all.
+        {"<h1>1.0.4</h1>\x80", ""},
+        {"\xed\xa0\x80<h1>1.0.4</h1>", ""},
+        {"<h1>1.0.4\xc0\xae"
+         "5</h1>",
+         ""},
+        {std::string("<h1>1.0.4\0</h1>", 15), ""},
+    };
+    for (const auto& [page, version] : cases)
+        EXPECT_EQ(VersionPage::versionIn(page.data(), page.size()), version) << page;
 }
 
 TEST_F(UpdateCheckerTest, TheStripShowsOnlyForANewerVersionOnTheLocalPage)
@@ -170,6 +186,26 @@ TEST_F(UpdateCheckerTest, TheStripShowsOnlyForANewerVersionOnTheLocalPage)
         EXPECT_EQ(checker->isShowingUpdate(), c.shown);
         EXPECT_EQ(checker->hitTest(5, 5), c.shown) << "a hidden strip takes no clicks";
         EXPECT_EQ(cornerColour(*checker) == juce::Colour(0xff3281f0), c.shown);
+    }
+}
+
+TEST_F(UpdateCheckerTest, APageThatIsNotUtf8NamesNoVersion)
+{
+    // Bytes that are not UTF-8 after the heading once made the version search copy past its buffer.
+    const std::pair<const char*, std::string> cases[] = {
+        {"a lone continuation byte and a long rest", "<h1>\x80" + std::string(5000, 'A')},
+        {"a short rest", "<h1>\x80" + std::string(100, 'A')},
+        {"an invalid byte inside the version", "<h1>1.0.\xff"
+                                               "2</h1>"},
+        {"an overlong slash before a newer version", "<h1>1.0.2</h1>\xc0\xaf"},
+    };
+    for (const auto& [what, body] : cases)
+    {
+        SCOPED_TRACE(what);
+        OnePageServer server(200, body);
+        auto checker = check(server.url());
+        ASSERT_TRUE(runUntil([&] { return checker->getState() != State::checking; }));
+        EXPECT_EQ(checker->getState(), State::upToDate);
     }
 }
 

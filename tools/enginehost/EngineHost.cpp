@@ -1,6 +1,7 @@
 #include "EngineHostOptions.h"
 
 #include "engine/EngineLog.h"
+#include "engine/ExternalText.h"
 #include "model/ApplicationState.h"
 #include "presets/PresetFile.h"
 #include "remote/IPCServer.h"
@@ -26,10 +27,15 @@ sigset_t blockTerminationSignals()
     return set;
 }
 
+/** An argument as text: the options refused every argument that is not UTF-8. */
+juce::String argumentText(const std::string& argument)
+{
+    return ExternalText::decode(argument).value_or(juce::String());
+}
+
 std::optional<ArrangementState> readArrangement(const std::string& path, std::string& error)
 {
-    const juce::File file(
-        juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(path.c_str())));
+    const juce::File file(juce::File::getCurrentWorkingDirectory().getChildFile(argumentText(path)));
     // Read as a preset is: a FIFO named here would otherwise hold the start up for ever.
     std::unique_ptr<juce::XmlElement> xml;
     if (const auto read = PresetFile::read(file, xml); read.failed())
@@ -61,8 +67,8 @@ void apply(const EngineHostOptions& options, ApplicationState& state)
         state.getSettings().set(SettingsState::Value::waitTime, *options.waitTime);
     state.getControls().setBypass(options.bypass);
     for (auto& [slot, path] : options.quickLoad)
-        state.getQuickLoad().setPresetPath(slot, juce::File::getCurrentWorkingDirectory().getChildFile(
-                                                     juce::String::fromUTF8(path.c_str())));
+        state.getQuickLoad().setPresetPath(
+            slot, juce::File::getCurrentWorkingDirectory().getChildFile(argumentText(path)));
 }
 } // namespace
 
@@ -80,6 +86,13 @@ int main(int argc, char** argv)
         std::cout << (options->help ? EngineHostOptions::usage()
                                     : "marvolanto-enginehost " MARVOLANTO_VERSION "\n");
         return 0;
+    }
+
+    // The framework decodes these itself, blindly.
+    if (const char* variable = ExternalText::frameworkVariableThatIsNotText())
+    {
+        std::cerr << "the environment variable " << variable << " is not UTF-8 text" << std::endl;
+        return 2;
     }
 
     const sigset_t signals = blockTerminationSignals();
@@ -107,7 +120,7 @@ int main(int argc, char** argv)
         state.getSettings().setLoopback(true);
 
         for (auto& name : options->inputs)
-            state.getInputSelection().rows.push_back({juce::String::fromUTF8(name.c_str()), true});
+            state.getInputSelection().rows.push_back({argumentText(name), true});
         state.getInputManager().onInputOpenFailed = []
         { std::cerr << "an input could not be opened" << std::endl; };
         // A JACK source among the inputs is known once the first look for a server is over.

@@ -1,5 +1,7 @@
 #include "EngineHostOptions.h"
 
+#include "engine/ExternalText.h"
+
 #include <sstream>
 
 namespace
@@ -41,6 +43,14 @@ const char* EngineHostOptions::usage()
 std::optional<EngineHostOptions> EngineHostOptions::parse(const std::vector<std::string>& args,
                                                           std::string& error)
 {
+    // File paths and port names become text; what is not UTF-8 names nothing here.
+    for (const auto& arg : args)
+        if (!ExternalText::decode(arg))
+        {
+            error = "an argument is not UTF-8 text";
+            return std::nullopt;
+        }
+
     EngineHostOptions options;
     for (size_t i = 0; i < args.size(); ++i)
     {
