@@ -20,25 +20,31 @@ std::optional<juce::String> utf8(const juce::uint8* data, size_t size)
     return decoded;
 }
 
+/** Reads a body in two passes: the first only checks it, so nothing is built (and no name is
+    made) for a body that is refused; the second, which can no longer fail, builds the tree. */
 class BodyReader
 {
 public:
-    BodyReader(const void* data, size_t size)
+    BodyReader(const void* data, size_t size, bool buildingTree)
         : bytes(static_cast<const juce::uint8*>(data))
         , left(size)
+        , building(buildingTree)
     {
     }
 
+    /** Checking, the tree returned is an empty one. */
     std::optional<juce::ValueTree> readTree(int depth)
     {
-        if (depth > RemoteTreeCodec::maxDepth)
+        if (depth > RemoteTreeCodec::maxDepth || ++numTrees > RemoteTreeCodec::maxTrees)
             return std::nullopt;
         const auto type = readName();
         if (!type || type->isEmpty())
             return std::nullopt;
-        juce::ValueTree tree{juce::Identifier(*type)};
+        juce::ValueTree tree;
+        if (building)
+            tree = juce::ValueTree(juce::Identifier(*type));
 
-        const auto numProperties = readCount();
+        const auto numProperties = readCount(RemoteTreeCodec::maxProperties);
         if (!numProperties)
             return std::nullopt;
         for (int i = 0; i < *numProperties; ++i)
@@ -49,10 +55,11 @@ public:
             auto value = readValue();
             if (!value)
                 return std::nullopt;
-            tree.setProperty(juce::Identifier(*name), *value, nullptr);
+            if (building)
+                tree.setProperty(juce::Identifier(*name), *value, nullptr);
         }
 
-        const auto numChildren = readCount();
+        const auto numChildren = readCount(RemoteTreeCodec::maxChildren);
         if (!numChildren)
             return std::nullopt;
         for (int i = 0; i < *numChildren; ++i)
@@ -60,7 +67,8 @@ public:
             auto child = readTree(depth + 1);
             if (!child)
                 return std::nullopt;
-            tree.appendChild(*child, nullptr);
+            if (building)
+                tree.appendChild(*child, nullptr);
         }
         return tree;
     }
@@ -92,11 +100,11 @@ private:
         return (int)((sizeByte & 0x80) != 0 ? -value : value);
     }
 
-    /** A count can never exceed the bytes left: every item takes at least one. */
-    std::optional<int> readCount()
+    /** A count can never exceed the bytes left either: every item takes at least one. */
+    std::optional<int> readCount(int limit)
     {
         const auto count = readCompressedInt();
-        if (!count || *count < 0 || (size_t)*count > left)
+        if (!count || *count < 0 || *count > limit || (size_t)*count > left)
             return std::nullopt;
         return count;
     }
@@ -144,6 +152,8 @@ private:
 
     const juce::uint8* bytes;
     size_t left;
+    const bool building;
+    int numTrees = 0;
 };
 } // namespace
 
@@ -156,7 +166,7 @@ juce::MemoryBlock RemoteTreeCodec::toBody(const juce::ValueTree& tree)
 
 std::optional<juce::ValueTree> RemoteTreeCodec::fromBody(const void* data, size_t size)
 {
-    if (data == nullptr || size == 0)
+    if (data == nullptr || size == 0 || !BodyReader(data, size, false).readTree(0))
         return std::nullopt;
-    return BodyReader(data, size).readTree(0);
+    return BodyReader(data, size, true).readTree(0);
 }
