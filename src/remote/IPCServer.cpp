@@ -125,8 +125,8 @@ std::shared_ptr<IPC> IPCServer::createConnectionObject(int socket)
     auto created = std::make_shared<IPC>(socket, connectionName);
     created->onConnectionMade = [this, raw = created.get()] { connectionMade(*raw); };
     created->onConnectionLost = [this, raw = created.get()] { connectionLost(*raw); };
-    created->onMessage = [this, raw = created.get()](juce::MemoryBlock block)
-    { messageReceived(*raw, block); };
+    created->onMessage = [this, raw = created.get()](const juce::ValueTree& tree)
+    { messageReceived(*raw, tree); };
 
     std::shared_ptr<IPC> replaced;
     {
@@ -163,13 +163,13 @@ void IPCServer::connectionMade(IPC& made)
         onConnectedSendPowerBypass();
 }
 
-void IPCServer::messageReceived(IPC& sender, const juce::MemoryBlock& block)
+void IPCServer::messageReceived(IPC& sender, const juce::ValueTree& tree)
 {
     auto current = currentIf(sender);
     if (current == nullptr)
         return;
     const juce::ScopedValueSetter<std::shared_ptr<IPC>> answering(replyTarget, current);
-    dispatchClientMessage(*this, block);
+    dispatchClientMessage(*this, tree);
 }
 
 void IPCServer::connectionLost(IPC& lost)

@@ -71,7 +71,7 @@ private:
     bool isCurrent(const IPC& connection);
     std::shared_ptr<IPC> currentIf(const IPC& connection);
     void connectionMade(IPC& connection);
-    void messageReceived(IPC& sender, const juce::MemoryBlock& block);
+    void messageReceived(IPC& sender, const juce::ValueTree& tree);
     void connectionLost(IPC& connection);
     void startListening();
     void stopListening();

@@ -3,11 +3,14 @@ bindings as the windowed program), with slots filled from the command line: whic
 which are ignored, waiting under a held key played into the loopback port, and the new routing on
 the ports. Also the codec's own check against the protocol's worked example."""
 
+import socket
+import string
+import threading
 import time
 
 from busclient import LOOPBACK_PORT, VOICE_PORTS, Reader, Writer
 from enginehost import EngineHost
-from remotecodec import POWER_TREE_BODY, POWER_TREE_HEADER, Client, Tree, decode, encode, frame
+from remotecodec import PORT, POWER_TREE_BODY, POWER_TREE_HEADER, Client, Tree, compressed_int, decode, encode, frame
 
 
 def test_the_codec_writes_the_worked_example():
@@ -114,3 +117,107 @@ def test_preset_requests_load_wait_under_a_held_key_or_are_ignored(bus_dir, tmp_
         finally:
             for reader in readers.values():
                 reader.close()
+
+
+def memory_kb(process, field="VmRSS"):
+    """Resident memory of the process, or its peak so far with VmHWM."""
+    with open(f"/proc/{process.pid}/status") as status:
+        return next(int(line.split()[1]) for line in status if line.startswith(field + ":"))
+
+
+def distinct_names_body(count=149_000):
+    """One tree of a mebibyte at most with as many distinct property names as fit."""
+    digits = string.digits + string.ascii_letters
+    names = (digits[i % 62] + digits[i // 62 % 62] + digits[i // 3844] for i in range(count))
+    body = b"T\0" + compressed_int(count) + b"".join(name.encode() + b"\0\x01\x01\x02" for name in names) + b"\0"
+    assert len(body) <= 1 << 20
+    return body
+
+
+def timed_ping(client, marker):
+    start = time.monotonic()
+    assert client.ping(marker) == []
+    return time.monotonic() - start
+
+
+def connect_and_take_state():
+    client = Client()
+    assert [t.type for t in client.wait_for_count(3)] == ["PerformSyncTree", "PowerTree", "BypassTree"]
+    return client
+
+
+def test_a_body_of_distinct_names_holds_up_nobody(bus_dir):
+    with EngineHost("--remote") as host:
+        with connect_and_take_state() as hostile:
+            hostile.send_raw(frame(distinct_names_body()))
+            assert timed_ping(hostile, "after") < 1.0
+            hostile.send_raw(frame(distinct_names_body()))
+            # A tablet connecting meanwhile takes the place of the client and is served at once.
+            start = time.monotonic()
+            with connect_and_take_state() as tablet:
+                assert timed_ping(tablet, "tablet") + (time.monotonic() - start) < 1.0
+        assert host.process.poll() is None
+
+
+class Flood:
+    """A client that sends a body of distinct names, then requests for slot 0 of a mebibyte each, as
+    fast as its socket takes them, from a thread of its own, until it has sent them all or is
+    dropped."""
+
+    def __init__(self, count):
+        self.socket = socket.create_connection(("127.0.0.1", PORT), timeout=30.0)
+        request = Tree("Flood", [("ActionID", "PresetRequest"), ("index", 0), ("pad", "x" * ((1 << 20) - 100))])
+        blob = frame(encode(request))
+        self.sent = 0
+        self.dropped = False
+
+        def run():
+            try:
+                self.socket.sendall(frame(distinct_names_body()))
+                for _ in range(count):
+                    self.socket.sendall(blob)
+                    self.sent += 1
+            except OSError:
+                self.dropped = True
+
+        self.thread = threading.Thread(target=run)
+        self.thread.start()
+
+    def join(self, timeout=60.0):
+        self.thread.join(timeout)
+        return not self.thread.is_alive()
+
+    def close(self):
+        self.socket.close()
+
+
+def test_a_flood_of_large_frames_leaves_memory_and_answers_as_they_were(bus_dir, tmp_path):
+    strings = preset(tmp_path / "Strings.xml", "Strings", [3])
+    with EngineHost("--remote", "--quickload", f"0={strings}") as host:
+        with connect_and_take_state() as client:
+            timed_ping(client, "resting")
+            resting = memory_kb(host.process)
+
+            # The client floods: it is read as fast as the program handles what it sends.
+            flood = Flood(1000)
+            client.close()
+            samples = []
+            while flood.thread.is_alive():
+                samples.append(memory_kb(host.process))
+                flood.thread.join(0.01)
+            assert flood.join() and flood.sent == 1000 and not flood.dropped
+            flood.socket.shutdown(socket.SHUT_WR)
+            peak = max(samples + [memory_kb(host.process, "VmHWM")])
+            assert peak < 2 * resting, f"{resting} kB at rest, {peak} kB at the peak"
+            flood.close()
+
+        # Another floods; a tablet connecting meanwhile takes its place and is served at once.
+        flood = Flood(1000)
+        while flood.sent < 10 and flood.thread.is_alive():
+            flood.thread.join(0.01)
+        start = time.monotonic()
+        with connect_and_take_state() as tablet:
+            assert timed_ping(tablet, "tablet") + (time.monotonic() - start) < 1.0
+        assert flood.join() and flood.dropped
+        flood.close()
+        assert memory_kb(host.process, "VmHWM") < 2 * resting
