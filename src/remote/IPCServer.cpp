@@ -72,7 +72,7 @@ void IPCServer::startListening()
     socklen_t length = sizeof(address);
     int pipeEnds[2];
     if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-        ::listen(listener, 4) != 0 ||
+        ::listen(listener, SOMAXCONN) != 0 ||
         getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
         pipe2(pipeEnds, O_NONBLOCK | O_CLOEXEC) != 0)
     {

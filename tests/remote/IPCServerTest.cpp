@@ -319,3 +319,31 @@ TEST(IPCServer, ATabletReplacesAFloodingClientAndIsServed)
     ASSERT_TRUE(pumpUntil([&] { return tablet.count() == 1; }));
     EXPECT_EQ(tablet.actions(), std::vector<juce::String>{"Ping"});
 }
+
+// Connections wait in the listening socket's queue until the server takes them: a burst of them
+// fills no queue, and a client right after it connects at once (one that finds the queue full is
+// answered only when it tries again, a second later) and is served.
+TEST(IPCServer, AClientAfterABurstOfConnectionsConnectsAtOnce)
+{
+    IPCServer server(anyPort());
+    server.onConnectedSendPerform = [&] { server.sendTreeToClient(message("SyncPerform")); };
+    server.restart();
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons((uint16_t)server.getListeningPort());
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::vector<int> burst;
+    for (int i = 0; i < 300; ++i)
+    {
+        burst.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
+        ::connect(burst.back(), reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    }
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    TestClient later(server.getListeningPort());
+    EXPECT_LT(juce::Time::getMillisecondCounterHiRes() - start, 500.0);
+    ASSERT_TRUE(later.connected);
+    EXPECT_TRUE(pumpUntil([&] { return later.count() == 1; }));
+    for (auto socket : burst)
+        ::close(socket);
+}
