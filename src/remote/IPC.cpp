@@ -1,7 +1,5 @@
 #include "remote/IPC.h"
 
-#include "remote/RemoteTreeCodec.h"
-
 #include <juce_events/juce_events.h>
 
 #include <cerrno>
@@ -92,15 +90,15 @@ void IPC::wake()
 
 void IPC::bodyReceived(const std::weak_ptr<IPC>& self, const juce::MemoryBlock& body)
 {
-    auto tree = RemoteTreeCodec::fromBody(body);
-    if (!tree)
+    auto message = RemoteTreeCodec::readMessage(body);
+    if (!message)
         return;
     ++waitingBodies;
     deliver(self,
-            [tree = std::move(*tree)](IPC& connection)
+            [message = std::move(*message)](IPC& connection)
             {
                 if (connection.onMessage)
-                    connection.onMessage(tree);
+                    connection.onMessage(message);
                 if (connection.waitingBodies.fetch_sub(1) >= maxWaitingBodies)
                     connection.wake();
             });

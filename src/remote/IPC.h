@@ -1,8 +1,7 @@
 #pragma once
 
 #include "remote/FrameReader.h"
-
-#include <juce_data_structures/juce_data_structures.h>
+#include "remote/RemoteTreeCodec.h"
 
 #include <atomic>
 #include <functional>
@@ -12,7 +11,7 @@
 #include <vector>
 
 /** One remote client's connection: its socket and the thread that reads its frames, reads each
-    body as a tree, and writes the frames queued for it. The thread never waits for anything but
+    body as a message, and writes the frames queued for it. The thread never waits for anything but
     the socket, so a client that sends slowly, sends nothing or reads nothing costs only this
     thread; the message thread only queues, and gets only bodies that are trees (the others are
     ignored here). Made, message and lost are delivered on the message thread, in that order. Any
@@ -44,7 +43,7 @@ public:
     /** Set before start(); called on the message thread. */
     std::function<void()> onConnectionMade;
     std::function<void()> onConnectionLost;
-    std::function<void(const juce::ValueTree&)> onMessage;
+    std::function<void(const RemoteTreeCodec::Message&)> onMessage;
 
     /** Starts the thread. self is this object's own shared pointer. */
     void start(std::weak_ptr<IPC> self);

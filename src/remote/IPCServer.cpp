@@ -125,8 +125,8 @@ std::shared_ptr<IPC> IPCServer::createConnectionObject(int socket)
     auto created = std::make_shared<IPC>(socket, connectionName);
     created->onConnectionMade = [this, raw = created.get()] { connectionMade(*raw); };
     created->onConnectionLost = [this, raw = created.get()] { connectionLost(*raw); };
-    created->onMessage = [this, raw = created.get()](const juce::ValueTree& tree)
-    { messageReceived(*raw, tree); };
+    created->onMessage = [this, raw = created.get()](const RemoteTreeCodec::Message& message)
+    { messageReceived(*raw, message); };
 
     std::shared_ptr<IPC> replaced;
     {
@@ -163,13 +163,13 @@ void IPCServer::connectionMade(IPC& made)
         onConnectedSendPowerBypass();
 }
 
-void IPCServer::messageReceived(IPC& sender, const juce::ValueTree& tree)
+void IPCServer::messageReceived(IPC& sender, const RemoteTreeCodec::Message& message)
 {
     auto current = currentIf(sender);
     if (current == nullptr)
         return;
     const juce::ScopedValueSetter<std::shared_ptr<IPC>> answering(replyTarget, current);
-    dispatchClientMessage(*this, tree);
+    dispatchClientMessage(*this, message);
 }
 
 void IPCServer::connectionLost(IPC& lost)
@@ -191,6 +191,11 @@ juce::String IPCServer::getAdvertisedId() const
 
 void IPCServer::sendTreeToClient(const juce::ValueTree& tree)
 {
+    sendBodyToClient(RemoteTreeCodec::toBody(tree));
+}
+
+void IPCServer::sendBodyToClient(const juce::MemoryBlock& body)
+{
     auto current = replyTarget;
     if (current == nullptr)
     {
@@ -198,5 +203,5 @@ void IPCServer::sendTreeToClient(const juce::ValueTree& tree)
         current = connection;
     }
     if (current != nullptr)
-        current->sendMessage(RemoteTreeCodec::toBody(tree));
+        current->sendMessage(body);
 }

@@ -1,5 +1,7 @@
 #include "remote/RemoteTreeCodec.h"
 
+#include <algorithm>
+
 namespace
 {
 // The framework's markers for the value types the protocol uses.
@@ -20,60 +22,73 @@ std::optional<juce::String> utf8(const juce::uint8* data, size_t size)
     return decoded;
 }
 
-/** Reads a body in two passes: the first only checks it, so nothing is built (and no name is
-    made) for a body that is refused; the second, which can no longer fail, builds the tree. */
+using Properties = std::vector<std::pair<juce::String, juce::var>>;
+
+/** Reads a tree and writes it again as the framework writes the tree it would make of it, without
+    making anything from the names. */
 class BodyReader
 {
 public:
-    BodyReader(const void* data, size_t size, bool buildingTree)
+    BodyReader(const void* data, size_t size)
         : bytes(static_cast<const juce::uint8*>(data))
         , left(size)
-        , building(buildingTree)
     {
     }
 
-    /** Checking, the tree returned is an empty one. */
-    std::optional<juce::ValueTree> readTree(int depth)
+    /** False when the bytes are no tree; out then holds a part of it. */
+    bool read(juce::OutputStream& out, Properties& rootProperties)
+    {
+        return readTree(0, out, &rootProperties);
+    }
+
+private:
+    bool readTree(int depth, juce::OutputStream& out, Properties* keptProperties)
     {
         if (depth > RemoteTreeCodec::maxDepth || ++numTrees > RemoteTreeCodec::maxTrees)
-            return std::nullopt;
+            return false;
         const auto type = readName();
         if (!type || type->isEmpty())
-            return std::nullopt;
-        juce::ValueTree tree;
-        if (building)
-            tree = juce::ValueTree(juce::Identifier(*type));
+            return false;
 
         const auto numProperties = readCount(RemoteTreeCodec::maxProperties);
         if (!numProperties)
-            return std::nullopt;
+            return false;
+        Properties properties;
         for (int i = 0; i < *numProperties; ++i)
         {
-            const auto name = readName();
+            auto name = readName();
             if (!name || name->isEmpty())
-                return std::nullopt;
+                return false;
             auto value = readValue();
             if (!value)
-                return std::nullopt;
-            if (building)
-                tree.setProperty(juce::Identifier(*name), *value, nullptr);
+                return false;
+            const auto same = std::find_if(properties.begin(), properties.end(),
+                                           [&](const auto& property) { return property.first == *name; });
+            if (same != properties.end())
+                same->second = std::move(*value);
+            else
+                properties.emplace_back(std::move(*name), std::move(*value));
+        }
+        out.writeString(*type);
+        out.writeCompressedInt((int)properties.size());
+        for (const auto& [name, value] : properties)
+        {
+            out.writeString(name);
+            value.writeToStream(out);
         }
 
         const auto numChildren = readCount(RemoteTreeCodec::maxChildren);
         if (!numChildren)
-            return std::nullopt;
+            return false;
+        out.writeCompressedInt(*numChildren);
         for (int i = 0; i < *numChildren; ++i)
-        {
-            auto child = readTree(depth + 1);
-            if (!child)
-                return std::nullopt;
-            if (building)
-                tree.appendChild(*child, nullptr);
-        }
-        return tree;
+            if (!readTree(depth + 1, out, nullptr))
+                return false;
+        if (keptProperties != nullptr)
+            *keptProperties = std::move(properties);
+        return true;
     }
 
-private:
     std::optional<juce::String> readName()
     {
         const auto* end = static_cast<const juce::uint8*>(std::memchr(bytes, 0, left));
@@ -152,7 +167,6 @@ private:
 
     const juce::uint8* bytes;
     size_t left;
-    const bool building;
     int numTrees = 0;
 };
 } // namespace
@@ -164,9 +178,31 @@ juce::MemoryBlock RemoteTreeCodec::toBody(const juce::ValueTree& tree)
     return out.getMemoryBlock();
 }
 
+juce::var RemoteTreeCodec::Message::operator[](const char* name) const
+{
+    for (const auto& [propertyName, value] : properties)
+        if (propertyName == name)
+            return value;
+    return {};
+}
+
+std::optional<RemoteTreeCodec::Message> RemoteTreeCodec::readMessage(const void* data, size_t size)
+{
+    if (data == nullptr || size == 0)
+        return std::nullopt;
+    juce::MemoryOutputStream out;
+    Message message;
+    if (!BodyReader(data, size).read(out, message.properties))
+        return std::nullopt;
+    message.body = out.getMemoryBlock();
+    return message;
+}
+
 std::optional<juce::ValueTree> RemoteTreeCodec::fromBody(const void* data, size_t size)
 {
-    if (data == nullptr || size == 0 || !BodyReader(data, size, false).readTree(0))
+    const auto message = readMessage(data, size);
+    if (!message)
         return std::nullopt;
-    return BodyReader(data, size, true).readTree(0);
+    // Written by the framework from what passed every check: its own reader reads it as it is.
+    return juce::ValueTree::readFromData(message->body.getData(), message->body.getSize());
 }

@@ -159,6 +159,27 @@ def test_a_body_of_distinct_names_holds_up_nobody(bus_dir):
         assert host.process.poll() is None
 
 
+def test_fresh_names_in_every_body_leave_memory_as_it_was(bus_dir):
+    # Bodies at every limit of the reader (256 trees of 32 properties), each name seen only once:
+    # the names a tree would hold stay in the framework's pool for half a minute.
+    names = iter(range(10**9))
+
+    def tree(children=()):
+        return Tree("T", [(f"n{next(names)}", 1) for _ in range(32)], list(children))
+
+    bodies = [frame(encode(tree(tree([tree()] if i < 127 else []) for i in range(128)))) for _ in range(200)]
+    with EngineHost("--remote") as host:
+        with connect_and_take_state() as client:
+            timed_ping(client, "resting")
+            resting = memory_kb(host.process)
+            client.socket.settimeout(60.0)
+            for body in bodies:
+                client.send_raw(body)
+            assert timed_ping(client, "after") < 1.0
+            peak = memory_kb(host.process, "VmHWM")
+            assert peak < 2 * resting, f"{resting} kB at rest, {peak} kB at the peak"
+
+
 class Flood:
     """A client that sends a body of distinct names, then requests for slot 0 of a mebibyte each, as
     fast as its socket takes them, from a thread of its own, until it has sent them all or is

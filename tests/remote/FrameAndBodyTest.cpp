@@ -182,6 +182,33 @@ TEST(RemoteTreeCodec, RefusesBodiesThatAreNoTreeWithoutBelievingTheirCounts)
         EXPECT_TRUE(RemoteTreeCodec::fromBody(oneProperty(text("a"), value)).has_value());
 }
 
+// The server acts on the root's properties and echoes the body as it writes the tree it reads.
+TEST(RemoteTreeCodec, AMessageHoldsTheRootsPropertiesAndTheBodyWrittenAgain)
+{
+    // A property count with a needless zero byte, "a" set twice, text that goes on after its 0
+    // byte, and a byte after the tree.
+    const auto body = text(std::string("T") + '\0') + bytes({0x02, 0x03, 0x00}) +
+                      text(std::string("a") + '\0') + bytes({0x01, 0x05, 0x01, 0x07, 0x00, 0x00, 0x00}) +
+                      text(std::string("b") + '\0') + bytes({0x01, 0x05, 0x05, 'x', 0x00, 'y', 'z'}) +
+                      text(std::string("a") + '\0') + bytes({0x01, 0x01, 0x02, 0x00, 0x99});
+    juce::ValueTree tree("T");
+    tree.setProperty("a", true, nullptr);
+    tree.setProperty("b", "x", nullptr);
+
+    const auto message = RemoteTreeCodec::readMessage(body);
+    ASSERT_TRUE(message.has_value());
+    ASSERT_EQ(message->properties.size(), 2u);
+    EXPECT_EQ(message->properties[0].first, "a");
+    EXPECT_EQ(message->properties[1].first, "b");
+    EXPECT_EQ((*message)["a"], juce::var(true));
+    EXPECT_EQ((*message)["b"], juce::var("x"));
+    EXPECT_TRUE((*message)["c"].isVoid());
+    EXPECT_EQ(message->body, RemoteTreeCodec::toBody(tree));
+    const auto read = RemoteTreeCodec::fromBody(body);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_TRUE(read->isEquivalentTo(tree));
+}
+
 TEST(RemoteTreeCodec, ReadsATreeAtEachLimitAndRefusesOnePast)
 {
     using namespace RemoteTreeCodec;
