@@ -13,11 +13,12 @@
 /** One remote client's connection: its socket and the thread that reads its frames, reads each
     body as a message, and writes the frames queued for it. The thread never waits for anything but
     the socket, so a client that sends slowly, sends nothing or reads nothing costs only this
-    thread; the message thread only queues, and gets only bodies that are trees (the others are
-    ignored here). Made, message and lost are delivered on the message thread, in that order. Any
-    end of the connection counts as lost: a close (also in the middle of a frame), a socket error, a
-    wrong magic number, a frame above the cap, or a client that leaves too much unread. A connection
-    destroyed by its owner (a newer client took over, or the server stops) reports nothing.
+    thread; the message thread only queues frames to send, and is handed only the bodies that are
+    trees (the others are ignored here). Made, message and lost are delivered on the message
+    thread, in that order. Any end of the connection counts as lost: a close (also in the middle of
+    a frame), a socket error, a wrong magic number, a frame above the cap, or a client that leaves
+    too much unread. A connection destroyed by its owner (a newer client took over, or the server
+    stops) reports nothing.
 
     A client that sends faster than the message thread handles its messages is read no further
     while a few of them wait: what it sends next stays in its socket, and the network slows it
