@@ -1,16 +1,18 @@
 """The remote client's preset requests against the engine without a window (the same server and
 bindings as the windowed program), with slots filled from the command line: which requests load,
 which are ignored, waiting under a held key played into the loopback port, and the new routing on
-the ports. Also the codec's own check against the protocol's worked example."""
+the ports. Also the codec's own check against the protocol's worked example, and hostile clients (a
+body of many names, fresh names in every body, floods of large frames) after which the host answers
+at once and its memory is as it was."""
 
 import socket
-import string
 import threading
 import time
 
 from busclient import LOOPBACK_PORT, VOICE_PORTS, Reader, Writer
 from enginehost import EngineHost
-from remotecodec import PORT, POWER_TREE_BODY, POWER_TREE_HEADER, Client, Tree, compressed_int, decode, encode, frame
+from remotecodec import (PORT, POWER_TREE_BODY, POWER_TREE_HEADER, Client, Tree, decode, distinct_names_body, encode,
+                         frame)
 
 
 def test_the_codec_writes_the_worked_example():
@@ -123,15 +125,6 @@ def memory_kb(process, field="VmRSS"):
     """Resident memory of the process, or its peak so far with VmHWM."""
     with open(f"/proc/{process.pid}/status") as status:
         return next(int(line.split()[1]) for line in status if line.startswith(field + ":"))
-
-
-def distinct_names_body(count=149_000):
-    """One tree of a mebibyte at most with as many distinct property names as fit."""
-    digits = string.digits + string.ascii_letters
-    names = (digits[i % 62] + digits[i // 62 % 62] + digits[i // 3844] for i in range(count))
-    body = b"T\0" + compressed_int(count) + b"".join(name.encode() + b"\0\x01\x01\x02" for name in names) + b"\0"
-    assert len(body) <= 1 << 20
-    return body
 
 
 def timed_ping(client, marker):

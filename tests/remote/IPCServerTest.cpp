@@ -131,7 +131,7 @@ std::pair<int, int> loopbackConnection()
     ::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof(address));
     const int server = ::accept(listener, nullptr, nullptr);
     ::close(listener);
-    const int receiveBuffer = 4 * 1024 * 1024;
+    const int receiveBuffer = 512 * 1024;
     setsockopt(server, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof(receiveBuffer));
     return {server, client};
 }
@@ -144,12 +144,13 @@ bool windowClosed(int socket)
     return getsockopt(socket, IPPROTO_TCP, TCP_INFO, &info, &length) == 0 && info.tcpi_snd_wnd == 0;
 }
 
-/** Preset requests for slots 0, 1, ... of a mebibyte each, sent from a thread of its own as fast as
-    the socket takes them. */
+/** Preset requests for slots 0, 1, ... of 256 KiB each (10 MiB in all: more than the sockets hold),
+    sent from a thread of its own as fast as the socket takes them. */
 class Flood
 {
 public:
     static constexpr int numFrames = 40;
+    static constexpr int frameSize = 256 * 1024;
 
     explicit Flood(int socket)
         : socketFd(socket)
@@ -162,9 +163,7 @@ public:
                     juce::ValueTree tree("T");
                     tree.setProperty("ActionID", "PresetRequest", nullptr);
                     tree.setProperty("index", i, nullptr);
-                    tree.setProperty("pad",
-                                     juce::String::repeatedString("x", (int)FrameReader::maxBodySize - 100),
-                                     nullptr);
+                    tree.setProperty("pad", juce::String::repeatedString("x", frameSize - 100), nullptr);
                     const auto framed = FrameReader::frame(RemoteTreeCodec::toBody(tree));
                     if (!sendAll(framed))
                         break;
@@ -292,7 +291,7 @@ TEST(IPCServer, AClientFasterThanTheMessageThreadWaitsInItsSocket)
             handledBeforeMarker = handled.size();
         });
     ASSERT_TRUE(pumpUntil([&] { return markerRan; }));
-    EXPECT_FALSE(flood.done) << "all " << Flood::numFrames << " MiB were read while nothing was handled";
+    EXPECT_FALSE(flood.done) << "all was read while nothing was handled";
     EXPECT_LE(handledBeforeMarker, IPC::maxWaitingBodies);
 
     ASSERT_TRUE(pumpUntil([&] { return flood.done && handled.size() == (size_t)Flood::numFrames; }));
