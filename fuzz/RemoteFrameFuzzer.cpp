@@ -1,6 +1,6 @@
 // Arbitrary bytes as a remote client could send them: through the frame reader, every body it
 // completes through the body reader. A body that reads as a tree must be written again as bytes
-// that read back to the same tree.
+// that read back to the same tree, and the body of a message (the echo) must read as the same.
 #include "remote/FrameReader.h"
 #include "remote/RemoteTreeCodec.h"
 
@@ -12,6 +12,15 @@ namespace
 {
 void checkBody(const juce::MemoryBlock& body)
 {
+    if (const auto message = RemoteTreeCodec::readMessage(body))
+    {
+        const auto again = RemoteTreeCodec::readMessage(message->body);
+        if (!again || again->body != message->body)
+        {
+            std::cerr << "the body of a message does not read as the same\n";
+            std::abort();
+        }
+    }
     const auto tree = RemoteTreeCodec::fromBody(body);
     if (!tree)
         return;

@@ -1,37 +1,33 @@
 #include "remote/ClientMessageDispatch.h"
 
 #include "remote/IPCServer.h"
-#include "remote/RemoteTreeCodec.h"
 
-void dispatchClientMessage(IPCServer& server, const juce::MemoryBlock& block)
+void dispatchClientMessage(IPCServer& server, const RemoteTreeCodec::Message& message)
 {
-    const auto tree = RemoteTreeCodec::fromBody(block);
-    if (!tree)
-        return;
-    const auto action = tree->getProperty("ActionID").toString();
+    const auto action = message["ActionID"].toString();
     // A missing value reads as 0 or false, as the client's framework would read it.
     if (action == "PresetRequest")
     {
         if (server.onPresetRequest)
-            server.onPresetRequest((int)tree->getProperty("index"));
+            server.onPresetRequest((int)message["index"]);
     }
     else if (action == "BypassSyncFromClient")
     {
         if (server.onBypassSync)
-            server.onBypassSync((bool)tree->getProperty("state"));
+            server.onBypassSync((bool)message["state"]);
     }
     else if (action == "PowerSyncFromClient")
     {
         if (server.onPowerSync)
-            server.onPowerSync((bool)tree->getProperty("state"));
+            server.onPowerSync((bool)message["state"]);
     }
     else if (action == "SyncVisiblePage")
     {
         if (server.onVisiblePageSync)
-            server.onVisiblePageSync((int)tree->getProperty("VisiblePage"));
+            server.onVisiblePageSync((int)message["VisiblePage"]);
     }
     else if (action == "Ping")
     {
-        server.sendTreeToClient(*tree);
+        server.sendBodyToClient(message.body);
     }
 }

@@ -23,39 +23,44 @@ FrameReader::Result FrameReader::headerComplete()
     return Result::ok;
 }
 
+FrameReader::Taken FrameReader::feedUntilBody(const void* data, size_t size,
+                                              const std::function<void(juce::MemoryBlock)>& onBody)
+{
+    auto* bytes = static_cast<const juce::uint8*>(data);
+    size_t used = 0;
+    if (fault != Result::ok)
+        return {fault, used};
+    if (!readingBody)
+    {
+        used = std::min(size, headerSize - headerFill);
+        std::memcpy(header + headerFill, bytes, used);
+        headerFill += used;
+        if (headerFill < headerSize)
+            return {fault, used};
+        fault = headerComplete();
+        if (fault != Result::ok)
+            return {fault, used};
+    }
+    const auto take = std::min(size - used, body.getSize() - bodyFill);
+    if (take > 0)
+        body.copyFrom(bytes + used, (int)bodyFill, take);
+    bodyFill += take;
+    used += take;
+    if (bodyFill < body.getSize())
+        return {fault, used};
+    readingBody = false;
+    headerFill = 0;
+    onBody(std::move(body));
+    body = {};
+    return {fault, used};
+}
+
 FrameReader::Result FrameReader::feed(const void* data, size_t size,
                                       const std::function<void(juce::MemoryBlock)>& onBody)
 {
     auto* bytes = static_cast<const juce::uint8*>(data);
-    while (fault == Result::ok)
-    {
-        if (!readingBody)
-        {
-            if (size == 0)
-                break;
-            const auto take = std::min(size, headerSize - headerFill);
-            std::memcpy(header + headerFill, bytes, take);
-            headerFill += take;
-            bytes += take;
-            size -= take;
-            if (headerFill < headerSize)
-                break;
-            fault = headerComplete();
-            if (fault != Result::ok)
-                break;
-        }
-        const auto take = std::min(size, body.getSize() - bodyFill);
-        if (take > 0)
-            body.copyFrom(bytes, (int)bodyFill, take);
-        bodyFill += take;
-        bytes += take;
-        size -= take;
-        if (bodyFill < body.getSize())
-            break;
-        readingBody = false;
-        headerFill = 0;
-        onBody(std::move(body));
-        body = {};
-    }
+    // Every pass takes at least one byte, or stops at a fault.
+    for (size_t used = 0; used < size && fault == Result::ok;)
+        used += feedUntilBody(bytes + used, size - used, onBody).used;
     return fault;
 }

@@ -31,6 +31,16 @@ public:
         stays faulty. */
     Result feed(const void* data, size_t size, const std::function<void(juce::MemoryBlock)>& onBody);
 
+    struct Taken
+    {
+        Result result;
+        size_t used;
+    };
+
+    /** As feed, but stops after the first body completed: a reader that hands bodies on can stop
+        there, with the rest of its bytes kept for later. */
+    Taken feedUntilBody(const void* data, size_t size, const std::function<void(juce::MemoryBlock)>& onBody);
+
     /** Some bytes of a frame have come and its end has not. */
     bool isInsideFrame() const { return headerFill > 0; }
 

@@ -14,11 +14,12 @@
 namespace
 {
 constexpr size_t readChunk = 64 * 1024;
-}
+} // namespace
 
 IPC::IPC(int connectedSocket, juce::String connectionName)
     : socket(connectedSocket)
     , name(std::move(connectionName))
+    , input(readChunk)
 {
     int pipeEnds[2];
     if (pipe2(pipeEnds, O_NONBLOCK | O_CLOEXEC) == 0)
@@ -87,29 +88,52 @@ void IPC::wake()
     [[maybe_unused]] const auto written = ::write(wakeWrite, &byte, 1);
 }
 
+void IPC::bodyReceived(const std::weak_ptr<IPC>& self, const juce::MemoryBlock& body)
+{
+    auto message = RemoteTreeCodec::readMessage(body);
+    if (!message)
+        return;
+    ++waitingBodies;
+    deliver(self,
+            [message = std::move(*message)](IPC& connection)
+            {
+                if (connection.onMessage)
+                    connection.onMessage(message);
+                if (connection.waitingBodies.fetch_sub(1) >= maxWaitingBodies)
+                    connection.wake();
+            });
+}
+
+bool IPC::takeFrames(const std::weak_ptr<IPC>& self)
+{
+    while (inputUsed < inputFill && mayRead())
+    {
+        const auto taken =
+            reader.feedUntilBody(input.data() + inputUsed, inputFill - inputUsed,
+                                 [this, &self](juce::MemoryBlock body) { bodyReceived(self, body); });
+        if (taken.result != FrameReader::Result::ok)
+            return false;
+        inputUsed += taken.used;
+    }
+    return true;
+}
+
 bool IPC::readAvailable(const std::weak_ptr<IPC>& self)
 {
-    char buffer[readChunk];
-    for (;;)
-    {
-        const auto received = ::recv(socket, buffer, sizeof(buffer), 0);
-        if (received == 0)
-            return false;
-        if (received < 0)
-            return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
-        const auto result = reader.feed(buffer, (size_t)received,
-                                        [&self](juce::MemoryBlock body)
-                                        {
-                                            deliver(self,
-                                                    [body = std::move(body)](IPC& connection)
-                                                    {
-                                                        if (connection.onMessage)
-                                                            connection.onMessage(body);
-                                                    });
-                                        });
-        if (result != FrameReader::Result::ok)
-            return false;
-    }
+    // One piece at a time, so that writing and stopping get their turn between pieces even when
+    // the client never lets the socket run dry.
+    if (!takeFrames(self))
+        return false;
+    if (!mayRead())
+        return true;
+    const auto received = ::recv(socket, input.data(), input.size(), 0);
+    if (received == 0)
+        return false;
+    if (received < 0)
+        return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+    inputUsed = 0;
+    inputFill = (size_t)received;
+    return takeFrames(self);
 }
 
 bool IPC::writePending()
@@ -154,8 +178,10 @@ void IPC::run(std::weak_ptr<IPC> self)
             std::scoped_lock lock(outgoingLock);
             wantsToWrite = outgoingSent < outgoing.getSize() || overflowed;
         }
-        pollfd watched[2] = {{socket, (short)(POLLIN | (wantsToWrite ? POLLOUT : 0)), 0},
-                             {wakeRead, POLLIN, 0}};
+        // While the client is not read, the socket is watched only for writing (a hang-up is
+        // reported whatever is asked for, and would wake the loop without end).
+        const auto events = (short)((mayRead() ? POLLIN : 0) | (wantsToWrite ? POLLOUT : 0));
+        pollfd watched[2] = {{events != 0 ? socket : -1, events, 0}, {wakeRead, POLLIN, 0}};
         if (::poll(watched, 2, -1) < 0)
         {
             alive = errno == EINTR;
@@ -170,7 +196,8 @@ void IPC::run(std::weak_ptr<IPC> self)
             {
             }
         }
-        if ((watched[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0)
+        // Bytes left over from before the pause are taken as soon as the client may be read again.
+        if (mayRead() && (inputUsed < inputFill || (watched[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0))
             alive = readAvailable(self);
         if (alive)
             alive = writePending();

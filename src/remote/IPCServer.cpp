@@ -72,7 +72,7 @@ void IPCServer::startListening()
     socklen_t length = sizeof(address);
     int pipeEnds[2];
     if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-        ::listen(listener, 4) != 0 ||
+        ::listen(listener, SOMAXCONN) != 0 ||
         getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
         pipe2(pipeEnds, O_NONBLOCK | O_CLOEXEC) != 0)
     {
@@ -125,8 +125,8 @@ std::shared_ptr<IPC> IPCServer::createConnectionObject(int socket)
     auto created = std::make_shared<IPC>(socket, connectionName);
     created->onConnectionMade = [this, raw = created.get()] { connectionMade(*raw); };
     created->onConnectionLost = [this, raw = created.get()] { connectionLost(*raw); };
-    created->onMessage = [this, raw = created.get()](juce::MemoryBlock block)
-    { messageReceived(*raw, block); };
+    created->onMessage = [this, raw = created.get()](const RemoteTreeCodec::Message& message)
+    { messageReceived(*raw, message); };
 
     std::shared_ptr<IPC> replaced;
     {
@@ -163,13 +163,13 @@ void IPCServer::connectionMade(IPC& made)
         onConnectedSendPowerBypass();
 }
 
-void IPCServer::messageReceived(IPC& sender, const juce::MemoryBlock& block)
+void IPCServer::messageReceived(IPC& sender, const RemoteTreeCodec::Message& message)
 {
     auto current = currentIf(sender);
     if (current == nullptr)
         return;
     const juce::ScopedValueSetter<std::shared_ptr<IPC>> answering(replyTarget, current);
-    dispatchClientMessage(*this, block);
+    dispatchClientMessage(*this, message);
 }
 
 void IPCServer::connectionLost(IPC& lost)
@@ -191,6 +191,11 @@ juce::String IPCServer::getAdvertisedId() const
 
 void IPCServer::sendTreeToClient(const juce::ValueTree& tree)
 {
+    sendBodyToClient(RemoteTreeCodec::toBody(tree));
+}
+
+void IPCServer::sendBodyToClient(const juce::MemoryBlock& body)
+{
     auto current = replyTarget;
     if (current == nullptr)
     {
@@ -198,5 +203,5 @@ void IPCServer::sendTreeToClient(const juce::ValueTree& tree)
         current = connection;
     }
     if (current != nullptr)
-        current->sendMessage(RemoteTreeCodec::toBody(tree));
+        current->sendMessage(body);
 }

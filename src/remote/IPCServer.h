@@ -2,6 +2,7 @@
 
 #include "remote/CustomAdvertiser.h"
 #include "remote/IPC.h"
+#include "remote/RemoteTreeCodec.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -56,6 +57,8 @@ public:
 
     /** Sends the tree to the client as one frame; nothing without a client. */
     void sendTreeToClient(const juce::ValueTree& tree);
+    /** The same for a tree already written as a body. */
+    void sendBodyToClient(const juce::MemoryBlock& body);
 
     /** The port listened on (the one chosen when the options asked for any); 0 when not listening. */
     int getListeningPort() const { return listeningPort; }
@@ -71,7 +74,7 @@ private:
     bool isCurrent(const IPC& connection);
     std::shared_ptr<IPC> currentIf(const IPC& connection);
     void connectionMade(IPC& connection);
-    void messageReceived(IPC& sender, const juce::MemoryBlock& block);
+    void messageReceived(IPC& sender, const RemoteTreeCodec::Message& message);
     void connectionLost(IPC& connection);
     void startListening();
     void stopListening();

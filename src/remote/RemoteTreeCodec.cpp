@@ -2,6 +2,8 @@
 
 #include "engine/ExternalText.h"
 
+#include <algorithm>
+
 namespace
 {
 // The framework's markers for the value types the protocol uses.
@@ -10,6 +12,10 @@ constexpr juce::uint8 trueMarker = 2;
 constexpr juce::uint8 falseMarker = 3;
 constexpr juce::uint8 stringMarker = 5;
 
+using Properties = std::vector<std::pair<juce::String, juce::var>>;
+
+/** Reads a tree and writes it again as the framework writes the tree it would make of it, without
+    making anything from the names. */
 class BodyReader
 {
 public:
@@ -19,43 +25,60 @@ public:
     {
     }
 
-    std::optional<juce::ValueTree> readTree(int depth)
+    /** False when the bytes are no tree; out then holds a part of it. */
+    bool read(juce::OutputStream& out, Properties& rootProperties)
     {
-        if (depth > RemoteTreeCodec::maxDepth)
-            return std::nullopt;
-        const auto type = readName();
-        if (!type || type->isEmpty())
-            return std::nullopt;
-        juce::ValueTree tree{juce::Identifier(*type)};
-
-        const auto numProperties = readCount();
-        if (!numProperties)
-            return std::nullopt;
-        for (int i = 0; i < *numProperties; ++i)
-        {
-            const auto name = readName();
-            if (!name || name->isEmpty())
-                return std::nullopt;
-            auto value = readValue();
-            if (!value)
-                return std::nullopt;
-            tree.setProperty(juce::Identifier(*name), *value, nullptr);
-        }
-
-        const auto numChildren = readCount();
-        if (!numChildren)
-            return std::nullopt;
-        for (int i = 0; i < *numChildren; ++i)
-        {
-            auto child = readTree(depth + 1);
-            if (!child)
-                return std::nullopt;
-            tree.appendChild(*child, nullptr);
-        }
-        return tree;
+        return readTree(0, out, &rootProperties);
     }
 
 private:
+    bool readTree(int depth, juce::OutputStream& out, Properties* keptProperties)
+    {
+        if (depth > RemoteTreeCodec::maxDepth || ++numTrees > RemoteTreeCodec::maxTrees)
+            return false;
+        const auto type = readName();
+        if (!type || type->isEmpty())
+            return false;
+
+        const auto numProperties = readCount(RemoteTreeCodec::maxProperties);
+        if (!numProperties)
+            return false;
+        Properties properties;
+        for (int i = 0; i < *numProperties; ++i)
+        {
+            auto name = readName();
+            if (!name || name->isEmpty())
+                return false;
+            auto value = readValue();
+            if (!value)
+                return false;
+            const auto same = std::find_if(properties.begin(), properties.end(),
+                                           [&](const auto& property) { return property.first == *name; });
+            if (same != properties.end())
+                same->second = std::move(*value);
+            else
+                properties.emplace_back(std::move(*name), std::move(*value));
+        }
+        out.writeString(*type);
+        out.writeCompressedInt((int)properties.size());
+        for (const auto& [name, value] : properties)
+        {
+            out.writeString(name);
+            value.writeToStream(out);
+        }
+
+        const auto numChildren = readCount(RemoteTreeCodec::maxChildren);
+        if (!numChildren)
+            return false;
+        out.writeCompressedInt(*numChildren);
+        for (int i = 0; i < *numChildren; ++i)
+            if (!readTree(depth + 1, out, nullptr))
+                return false;
+        if (keptProperties != nullptr)
+            *keptProperties = std::move(properties);
+        return true;
+    }
+
     std::optional<juce::String> readName()
     {
         const auto* end = static_cast<const juce::uint8*>(std::memchr(bytes, 0, left));
@@ -82,11 +105,11 @@ private:
         return (int)((sizeByte & 0x80) != 0 ? -value : value);
     }
 
-    /** A count can never exceed the bytes left: every item takes at least one. */
-    std::optional<int> readCount()
+    /** A count can never exceed the bytes left either: every item takes at least one. */
+    std::optional<int> readCount(int limit)
     {
         const auto count = readCompressedInt();
-        if (!count || *count < 0 || (size_t)*count > left)
+        if (!count || *count < 0 || *count > limit || (size_t)*count > left)
             return std::nullopt;
         return count;
     }
@@ -134,6 +157,7 @@ private:
 
     const juce::uint8* bytes;
     size_t left;
+    int numTrees = 0;
 };
 } // namespace
 
@@ -144,9 +168,31 @@ juce::MemoryBlock RemoteTreeCodec::toBody(const juce::ValueTree& tree)
     return out.getMemoryBlock();
 }
 
-std::optional<juce::ValueTree> RemoteTreeCodec::fromBody(const void* data, size_t size)
+juce::var RemoteTreeCodec::Message::operator[](const char* name) const
+{
+    for (const auto& [propertyName, value] : properties)
+        if (propertyName == name)
+            return value;
+    return {};
+}
+
+std::optional<RemoteTreeCodec::Message> RemoteTreeCodec::readMessage(const void* data, size_t size)
 {
     if (data == nullptr || size == 0)
         return std::nullopt;
-    return BodyReader(data, size).readTree(0);
+    juce::MemoryOutputStream out;
+    Message message;
+    if (!BodyReader(data, size).read(out, message.properties))
+        return std::nullopt;
+    message.body = out.getMemoryBlock();
+    return message;
+}
+
+std::optional<juce::ValueTree> RemoteTreeCodec::fromBody(const void* data, size_t size)
+{
+    const auto message = readMessage(data, size);
+    if (!message)
+        return std::nullopt;
+    // Written by the framework from what passed every check: its own reader reads it as it is.
+    return juce::ValueTree::readFromData(message->body.getData(), message->body.getSize());
 }

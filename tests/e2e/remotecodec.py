@@ -7,6 +7,7 @@ Client  a TCP client that sends and receives frames (and raw bytes, for the host
 """
 
 import socket
+import string
 import struct
 import time
 from dataclasses import dataclass, field
@@ -66,6 +67,16 @@ def encode(tree):
 
 def frame(body):
     return struct.pack("<II", MAGIC, len(body)) + body
+
+
+def distinct_names_body(count=149_000):
+    """One tree of a mebibyte at most with as many distinct property names as fit (a hostile
+    body: every name of a tree the program makes enters the framework's pool of names)."""
+    digits = string.digits + string.ascii_letters
+    names = (digits[i % 62] + digits[i // 62 % 62] + digits[i // 3844] for i in range(count))
+    body = b"T\0" + compressed_int(count) + b"".join(name.encode() + b"\0\x01\x01\x02" for name in names) + b"\0"
+    assert len(body) <= 1 << 20
+    return body
 
 
 class Decoder:

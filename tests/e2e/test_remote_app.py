@@ -12,7 +12,7 @@ import pytest
 import globalsave
 from busclient import LOOPBACK_PORT, VOICE_PORTS, Reader, Writer
 from desktop import Program
-from remotecodec import MAGIC, PORT, POWER_TREE_BODY, Client, Tree, encode, frame
+from remotecodec import MAGIC, PORT, POWER_TREE_BODY, Client, Tree, distinct_names_body, encode, frame
 
 
 def connect_and_take_state(expected_power=True, expected_bypass=False):
@@ -95,6 +95,19 @@ def test_unknown_host_side_and_unparsable_messages_are_ignored(program):
         for body in garbage:
             client.send_raw(frame(body))
         assert client.ping("after") == []
+
+
+def test_a_body_of_distinct_names_holds_up_nobody(program):
+    with connect_and_take_state() as hostile:
+        hostile.send_raw(frame(distinct_names_body()))
+        start = time.monotonic()
+        assert hostile.ping("after") == []
+        assert time.monotonic() - start < 1.0
+        hostile.send_raw(frame(distinct_names_body()))
+        start = time.monotonic()
+        with connect_and_take_state() as tablet:
+            assert tablet.ping("tablet") == []
+            assert time.monotonic() - start < 1.0
 
 
 def test_frames_in_one_write_and_one_frame_in_many_writes(program):

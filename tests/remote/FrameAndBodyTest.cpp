@@ -42,6 +42,33 @@ juce::MemoryBlock oneProperty(const juce::MemoryBlock& name, const juce::MemoryB
     return text(std::string("T") + '\0') + bytes({0x01, 0x01}) + name + bytes({0x00}) + value + bytes({0x00});
 }
 
+/** A tree with properties p0, p1, ... and the children given. */
+juce::ValueTree shaped(int numProperties, int numChildren = 0,
+                       const juce::ValueTree& child = juce::ValueTree("C"))
+{
+    juce::ValueTree tree("T");
+    for (int i = 0; i < numProperties; ++i)
+        tree.setProperty("p" + juce::String(i), i, nullptr);
+    for (int i = 0; i < numChildren; ++i)
+        tree.appendChild(child.createCopy(), nullptr);
+    return tree;
+}
+
+/** A tree with levels below it, one tree on each. */
+juce::ValueTree chain(int levels)
+{
+    return levels == 0 ? shaped(0) : shaped(0, 1, chain(levels - 1));
+}
+
+/** The root, its children (as many as allowed) and as many grandchildren as given. */
+juce::ValueTree withGrandchildren(int numGrandchildren)
+{
+    auto root = shaped(0, RemoteTreeCodec::maxChildren);
+    for (int i = 0; i < numGrandchildren; ++i)
+        root.getChild(i).appendChild(shaped(0), nullptr);
+    return root;
+}
+
 struct Fed
 {
     FrameReader::Result result = FrameReader::Result::ok;
@@ -122,10 +149,10 @@ TEST(RemoteTreeCodec, WritesAndReadsTheWorkedExample)
 
 TEST(RemoteTreeCodec, RefusesBodiesThatAreNoTreeWithoutBelievingTheirCounts)
 {
-    // Whole, but one level deeper than allowed.
+    // Whole, but one level deeper than allowed: each tree has no property and one child.
     auto deep = juce::MemoryBlock();
     for (int i = 0; i <= RemoteTreeCodec::maxDepth; ++i)
-        deep = deep + text(std::string("T") + '\0') + bytes({0x00, 0x01});
+        deep = deep + text(std::string("T") + '\0') + bytes({0x00, 0x01, 0x01});
     deep = deep + text(std::string("T") + '\0') + bytes({0x00, 0x00});
     const std::pair<const char*, juce::MemoryBlock> cases[] = {
         {"empty", {}},
@@ -153,4 +180,79 @@ TEST(RemoteTreeCodec, RefusesBodiesThatAreNoTreeWithoutBelievingTheirCounts)
     for (const auto& value : {bytes({0x01, 0x01, 0x02}), bytes({0x01, 0x05, 0x01, 1, 2, 3, 4}),
                               bytes({0x01, 0x04, 0x05, 0xc3, 0xa9, 0x00})})
         EXPECT_TRUE(RemoteTreeCodec::fromBody(oneProperty(text("a"), value)).has_value());
+}
+
+// The server acts on the root's properties and echoes the body as it writes the tree it reads.
+TEST(RemoteTreeCodec, AMessageHoldsTheRootsPropertiesAndTheBodyWrittenAgain)
+{
+    // A property count with a needless zero byte, "a" set twice, text that goes on after its 0
+    // byte, and a byte after the tree.
+    const auto body = text(std::string("T") + '\0') + bytes({0x02, 0x03, 0x00}) +
+                      text(std::string("a") + '\0') + bytes({0x01, 0x05, 0x01, 0x07, 0x00, 0x00, 0x00}) +
+                      text(std::string("b") + '\0') + bytes({0x01, 0x05, 0x05, 'x', 0x00, 'y', 'z'}) +
+                      text(std::string("a") + '\0') + bytes({0x01, 0x01, 0x02, 0x00, 0x99});
+    juce::ValueTree tree("T");
+    tree.setProperty("a", true, nullptr);
+    tree.setProperty("b", "x", nullptr);
+
+    const auto message = RemoteTreeCodec::readMessage(body);
+    ASSERT_TRUE(message.has_value());
+    ASSERT_EQ(message->properties.size(), 2u);
+    EXPECT_EQ(message->properties[0].first, "a");
+    EXPECT_EQ(message->properties[1].first, "b");
+    EXPECT_EQ((*message)["a"], juce::var(true));
+    EXPECT_EQ((*message)["b"], juce::var("x"));
+    EXPECT_TRUE((*message)["c"].isVoid());
+    EXPECT_EQ(message->body, RemoteTreeCodec::toBody(tree));
+    const auto read = RemoteTreeCodec::fromBody(body);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_TRUE(read->isEquivalentTo(tree));
+}
+
+TEST(RemoteTreeCodec, ReadsATreeAtEachLimitAndRefusesOnePast)
+{
+    using namespace RemoteTreeCodec;
+    const struct
+    {
+        const char* limit;
+        juce::ValueTree at, past;
+    } cases[] = {
+        {"depth", chain(maxDepth), chain(maxDepth + 1)},
+        {"properties", shaped(maxProperties), shaped(maxProperties + 1)},
+        {"children", shaped(0, maxChildren), shaped(0, maxChildren + 1)},
+        {"trees", withGrandchildren(maxTrees - 1 - maxChildren), withGrandchildren(maxTrees - maxChildren)},
+    };
+    for (const auto& c : cases)
+    {
+        const auto read = fromBody(toBody(c.at));
+        ASSERT_TRUE(read.has_value()) << c.limit;
+        EXPECT_TRUE(read->isEquivalentTo(c.at)) << c.limit;
+        EXPECT_FALSE(fromBody(toBody(c.past)).has_value()) << c.limit;
+    }
+}
+
+// Every name a tree carries enters the framework's global pool of names, and each property set
+// searches the ones set before: a body of a megabyte holding as many distinct names as it can took
+// the message thread most of a minute. It is refused before a single name is made.
+TEST(RemoteTreeCodec, RefusesAMegabyteOfDistinctNamesAtOnce)
+{
+    constexpr int numNames = 149000;
+    const std::string digits = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    juce::MemoryOutputStream out;
+    out.write("T", 2);
+    out.writeCompressedInt(numNames);
+    for (int i = 0; i < numNames; ++i)
+    {
+        const auto at = (size_t)i;
+        const char name[] = {digits[at % 62], digits[at / 62 % 62], digits[at / (62 * 62)], 0};
+        out.write(name, sizeof(name));
+        out.write("\x01\x01\x02", 3);
+    }
+    out.writeByte(0);
+    const auto body = out.getMemoryBlock();
+    ASSERT_LE(body.getSize(), (size_t)FrameReader::maxBodySize);
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    EXPECT_FALSE(RemoteTreeCodec::fromBody(body).has_value());
+    EXPECT_LT(juce::Time::getMillisecondCounterHiRes() - start, 1000.0);
 }
