@@ -1,5 +1,7 @@
 #include "engine/PortOutbox.h"
 
+#include "engine/LargeMessagePool.h"
+
 #include <limits>
 #include <thread>
 
@@ -17,7 +19,9 @@ bool PortOutbox::post(int port, const juce::MidiMessage& message)
         return false;
     auto& p = *ports[(size_t)port];
     const auto tail = p.tail.load(std::memory_order_relaxed);
-    if (tail - p.head.load(std::memory_order_acquire) >= capacity)
+    // A slot that took a long message would allocate now and keep the memory after it is written.
+    jassert(!LargeMessagePool::needsPool(message));
+    if (tail - p.head.load(std::memory_order_acquire) >= capacity || LargeMessagePool::needsPool(message))
     {
         lost.fetch_add(1, std::memory_order_relaxed);
         return false;

@@ -14,7 +14,8 @@
     the port free: a thread that finds another already writing a port leaves its messages to that
     writer, which looks again before it lets go. So no thread waits for another, each port's
     messages keep the order in which they were released, and one writer writes the ports it
-    holds in that order too. */
+    holds in that order too. A slot holds a message inline, never allocating: longer messages
+    come as stand-ins from a LargeMessagePool, which the writer turns back into their bytes. */
 class PortOutbox
 {
 public:
@@ -27,7 +28,8 @@ public:
     PortOutbox(int numPorts, Writer writer);
 
     /** Called with the delay queue's lock held: posts are ordered by it. False when the port's
-        ring is full (its writer stalled for a long time): the message is lost and counted. */
+        ring is full (its writer stalled for a long time), or for a message too long to be held
+        inline: the message is lost and counted. */
     bool post(int port, const juce::MidiMessage& message);
 
     /** Writes what waits on the ports of the mask (bit p for port p), except ports another thread
