@@ -14,6 +14,8 @@ constexpr juce::uint32 lossReportIntervalMs = 1000;
 // message queued before it, together with the number of silencings queued before it.
 constexpr int silenceSlot = MidiProcessor::numPorts;
 constexpr int pedalReleaseSlot = MidiProcessor::numPorts + 1;
+// What a writer of the outbox handed over is written on the next tick, if nobody did it before.
+constexpr int drainSlot = MidiProcessor::numPorts + 2;
 constexpr int slotsPerGeneration = 64;
 constexpr int generationMask = (1 << 20) - 1;
 
@@ -60,7 +62,9 @@ MidiProcessor::MidiProcessor(Models models, Options o)
                                               options.jack)
                : nullptr)
     , longMessages(options.longMessageRoom)
-    , outbox(numPorts, [this](int port, const juce::MidiMessage& message) { writeOut(port, message); })
+    , outbox(
+          numPorts, [this](int port, const juce::MidiMessage& message) { writeOut(port, message); },
+          [this] { drainOnNextTick(); })
     , quickLoadRequest(
           [this]
           {
@@ -283,17 +287,17 @@ void MidiProcessor::sendToAllPorts(const juce::MidiMessage& message)
     if (LargeMessagePool::isStandIn(message))
         return;
 
-    if (!LargeMessagePool::needsPool(message))
-    {
-        for (int port = 0; port < numPorts; ++port)
-            queueForPort(message, port);
-    }
-    else if (const auto standIn = storeLong(message, numPorts))
-    {
-        // One copy for every port.
-        for (int port = 0; port < numPorts; ++port)
-            queueForPort(*standIn, port);
-    }
+    std::optional<juce::MidiMessage> standIn;
+    // One copy for every port.
+    if (LargeMessagePool::needsPool(message) && !(standIn = storeLong(message, numPorts)))
+        return;
+
+    // The queue's lock once for all the ports: an input that floods the engine lets go of it
+    // once a message, long enough for the queue's tick and the other inputs to take their turn
+    // (a lock taken again at once is seldom handed to a thread waiting for it).
+    const juce::ScopedLock sl(delayedSender.getLock());
+    for (int port = 0; port < numPorts; ++port)
+        queueForPort(standIn ? *standIn : message, port);
 }
 
 std::optional<juce::MidiMessage> MidiProcessor::storeLong(const juce::MidiMessage& message, int ports)
@@ -348,6 +352,13 @@ void MidiProcessor::deliver(int target, const juce::MidiMessage& message)
         releasePedalEverywhere(message.getChannel());
         return;
     }
+    if (slot == drainSlot)
+    {
+        drainRequested.store(false);
+        for (int port = 0; port < numPorts; ++port)
+            EnginePass::drainAtEnd(outbox, port);
+        return;
+    }
 
     // A note-off queued before a silencing finds its note ended by it: the same key struck
     // again since must not lose its sound to it.
@@ -366,6 +377,15 @@ void MidiProcessor::writeToPort(int port, const juce::MidiMessage& message)
         EnginePass::drainAtEnd(outbox, port);
     else
         outbox.drainAll();
+}
+
+void MidiProcessor::drainOnNextTick()
+{
+    if (drainRequested.exchange(true))
+        return;
+    const juce::ScopedLock sl(delayedSender.getLock());
+    // The slot says what to do; the message is not used.
+    delayedSender.addMessage(juce::MidiMessage(), packTarget(drainSlot, queuedGeneration), 1, callbackId);
 }
 
 void MidiProcessor::writeOut(int port, const juce::MidiMessage& message)

@@ -119,6 +119,8 @@ public:
 
     OutputPortBank& getPortBank() { return portBank; }
     const LargeMessagePool& getLongMessages() const { return longMessages; }
+    /** Port writes lost because a port's outbox was full. */
+    std::int64_t getLostPortWrites() const { return outbox.getLostCount(); }
     /** Null when the JACK ports are switched off. */
     JackClient* getJackClient() { return jack.get(); }
     MonoSplitter& getMonoSplitter() { return monoSplitter; }
@@ -169,6 +171,8 @@ private:
     /** A stand-in for a long message, for that many ports; nothing when the pool is full. */
     std::optional<juce::MidiMessage> storeLong(const juce::MidiMessage& message, int ports);
     void reportLostLongMessages();
+    /** The outbox's hand-over: the ports are drained on the delay queue's next tick. */
+    void drainOnNextTick();
     /** The outbox's writer: the port bank, or the test's output, and JACK. */
     void writeOut(int port, const juce::MidiMessage& message);
     void silenceAllPorts();
@@ -202,6 +206,7 @@ private:
     // Long messages lost and written to the engine log, and when that was last done.
     std::atomic<std::int64_t> reportedLongLosses{0};
     std::atomic<juce::uint32> lastLongLossReport{0};
+    std::atomic<bool> drainRequested{false};
 
     std::atomic<int> requestedQuickLoad{-1};
     MessageThreadCall quickLoadRequest;
