@@ -368,7 +368,18 @@ int sysexFlood(int seconds, int size, bool load)
     auto* flood = BMIDI_AppOpenWriter("Marvolanto Loopback", &error);
     notes.same.writer = BMIDI_AppOpenWriter("Marvolanto Loopback", &error);
     Arrivals arrivals;
-    auto* reader = BMIDI_AppOpenReader("Marvolanto Port 01", &Arrivals::receive, &arrivals, &error);
+    // The flood is counted and passed over at once, so that the reader keeps up with it.
+    static std::atomic<long> floodReceived{0};
+    auto* reader = BMIDI_AppOpenReader(
+        "Marvolanto Port 01",
+        [](const unsigned char* bytes, int32_t count, void* user)
+        {
+            if (count > 0 && bytes[0] == 0xf0)
+                floodReceived.fetch_add(1, std::memory_order_relaxed);
+            else
+                Arrivals::receive(bytes, count, user);
+        },
+        &arrivals, &error);
     if (flood == nullptr || notes.same.writer == nullptr || reader == nullptr)
         return 1;
 
@@ -423,6 +434,8 @@ int sysexFlood(int seconds, int size, bool load)
     std::printf("  written %ld messages (%.0f MB/s into the engine, %.0f MB/s out of its 32 ports)\n",
                 floodSent.load(), (double)floodSent.load() * size / floodSeconds / 1e6,
                 32.0 * (double)floodSent.load() * size / floodSeconds / 1e6);
+    std::printf("  port 01's reader received %ld of them, lost %lld\n", floodReceived.load(),
+                (long long)BMIDI_AppGetLostCount(reader));
     std::printf("  resident memory: at rest %.1f MB, peak during %.1f MB, 1 s after %.1f MB\n", rest / 1024.0,
                 peak / 1024.0, after / 1024.0);
     std::printf("  note-on latency to port 01, a note every %lld ms:\n", (long long)noteInterval.count());
