@@ -292,9 +292,8 @@ void MidiProcessor::sendToAllPorts(const juce::MidiMessage& message)
     if (LargeMessagePool::needsPool(message) && !(standIn = storeLong(message, numPorts)))
         return;
 
-    // The queue's lock once for all the ports: an input that floods the engine lets go of it
-    // once a message, long enough for the queue's tick and the other inputs to take their turn
-    // (a lock taken again at once is seldom handed to a thread waiting for it).
+    // The queue's lock once for all the ports: no other input's message falls between two of
+    // them, and an input that floods the engine takes the lock once a message, not 32 times.
     const juce::ScopedLock sl(delayedSender.getLock());
     for (int port = 0; port < numPorts; ++port)
         queueForPort(standIn ? *standIn : message, port);
