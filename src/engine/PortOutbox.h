@@ -21,9 +21,10 @@
     while: as long as they keep posting, it would otherwise write for them for ever (a flood on
     one input would keep the delay queue's tick, or another input, writing instead of doing its
     own work). It then lets go with messages still waiting, which the next thread to drain those
-    ports writes, and calls its owner's handOver function so that one surely comes. A slot holds a message
-   inline, never allocating: longer messages come as stand-ins from a LargeMessagePool, which the writer turns
-   back into their bytes. */
+    ports writes, and calls its owner's handOver function so that one surely comes.
+
+    A slot holds its message inline, never allocating: longer messages come as stand-ins from a
+    LargeMessagePool, which the writer turns back into their bytes. */
 class PortOutbox
 {
 public:
