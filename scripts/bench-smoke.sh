@@ -24,6 +24,7 @@ for mode in bypass mono poly; do
     run "$build/bin/engine_measure" latency "$mode" 20
 done
 run "$build/bin/engine_measure" otherports 50
+run "$build/bin/engine_measure" sysex 1 1024
 run "$build/bin/engine_measure" idle 1
 run "$build/bin/engine_measure" ticks 1
 run scripts/private-shm.sh "$build/bin/jack_measure" latency 20

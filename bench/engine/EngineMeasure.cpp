@@ -9,6 +9,11 @@
 //   engine_measure otherports [messages]              latency on another port with no slow
 //                                                     reader, a slow reader and a stopped reader
 //                                                     of port 01, in one run
+//   engine_measure sysex [seconds] [bytes]            a flood of system exclusive into the
+//                                                     loopback in bypass: resident memory before,
+//                                                     during and after it, and note-on latency
+//                                                     from another input and from the loopback
+//                                                     with and without it, in one run
 //   engine_measure ticks [seconds]                    gaps between the delay queue's ticks
 //   engine_measure idle [seconds]                     CPU of an idle engine
 
@@ -276,6 +281,176 @@ int otherPorts(int messages, bool load)
     return 0;
 }
 
+// ---- A flood of system exclusive ----------------------------------------------------------
+
+long residentKiB(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+// Notes played every few milliseconds on two inputs at once: a port of another owner and, from a
+// writer of its own, the loopback the flood comes through. Channel 1 and channel 2 tell them apart.
+struct NotePaths
+{
+    Path other{"other input", nullptr, {}, nullptr, {}};
+    Path same{"loopback", nullptr, {}, nullptr, {}};
+    void* keys = nullptr;
+
+    void play(int index)
+    {
+        const auto note = (unsigned char)(48 + index % 24);
+        const auto velocity = (unsigned char)(1 + (index / 24) % 127);
+        for (const unsigned char status : {0x90, 0x91})
+        {
+            const unsigned char on[] = {status, note, velocity};
+            const unsigned char off[] = {(unsigned char)(status - 0x10), note, 0};
+            auto& path = status == 0x90 ? other : same;
+            path.sent.emplace_back(keyOf(on, 3), Clock::now());
+            if (status == 0x90)
+            {
+                BMIDI_Send(keys, on, 3);
+                BMIDI_Send(keys, off, 3);
+            }
+            else
+            {
+                BMIDI_AppWrite(same.writer, on, 3);
+                BMIDI_AppWrite(same.writer, off, 3);
+            }
+        }
+    }
+};
+
+// Latencies of path's note-ons among those one reader saw (both paths share it).
+std::pair<Distribution, int> latenciesFrom(Path& path, Arrivals& arrivals, size_t firstSent)
+{
+    std::map<std::uint32_t, Clock::time_point> arrived;
+    {
+        std::lock_guard<std::mutex> lock(arrivals.mutex);
+        for (auto& [key, when] : arrivals.stamps)
+            if ((key >> 16 & 0xf0) == 0x90 && !arrived.count(key))
+                arrived[key] = when;
+    }
+    Distribution d;
+    int lost = 0;
+    for (size_t i = firstSent; i < path.sent.size(); ++i)
+    {
+        auto found = arrived.find(path.sent[i].first);
+        if (found == arrived.end())
+            ++lost;
+        else
+            d.micros.push_back(
+                std::chrono::duration<double, std::micro>(found->second - path.sent[i].second).count());
+    }
+    return {d, lost};
+}
+
+int sysexFlood(int seconds, int size, bool load)
+{
+    useOwnBus();
+    constexpr const char* keysOwner = "Measure";
+    constexpr const char* keysPort = "Measure Keys";
+    NotePaths notes;
+    int keysIndex = -1;
+    if (BMIDI_AddPort(keysOwner, keysPort, "", &keysIndex) != BMIDI_OK ||
+        BMIDI_Connect(keysOwner, keysIndex, BMIDI_MODE_SEND, nullptr, nullptr, &notes.keys) != BMIDI_OK)
+        return 1;
+    Child host({hostProgram(), "--bypass", "--input", keysPort});
+    if (!host.ready)
+        return 1;
+    CpuLoad cpu(load);
+
+    int error = 0;
+    auto* flood = BMIDI_AppOpenWriter("Marvolanto Loopback", &error);
+    notes.same.writer = BMIDI_AppOpenWriter("Marvolanto Loopback", &error);
+    Arrivals arrivals;
+    // The flood is counted and passed over at once, so that the reader keeps up with it.
+    static std::atomic<long> floodReceived{0};
+    auto* reader = BMIDI_AppOpenReader(
+        "Marvolanto Port 01",
+        [](const unsigned char* bytes, int32_t count, void* user)
+        {
+            if (count > 0 && bytes[0] == 0xf0)
+                floodReceived.fetch_add(1, std::memory_order_relaxed);
+            else
+                Arrivals::receive(bytes, count, user);
+        },
+        &arrivals, &error);
+    if (flood == nullptr || notes.same.writer == nullptr || reader == nullptr)
+        return 1;
+
+    constexpr auto noteInterval = std::chrono::milliseconds(5);
+    const int notesPerPhase = seconds * 1000 / (int)noteInterval.count();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const long rest = residentKiB(host.pid);
+
+    for (int i = 0; i < notesPerPhase; ++i)
+    {
+        notes.play(i);
+        std::this_thread::sleep_for(noteInterval);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const auto quietOther = latenciesFrom(notes.other, arrivals, 0);
+    const auto quietSame = latenciesFrom(notes.same, arrivals, 0);
+    const size_t floodStart = notes.other.sent.size();
+
+    std::atomic<bool> flooding{true};
+    std::atomic<long> floodSent{0};
+    std::thread floodThread(
+        [&]
+        {
+            std::vector<unsigned char> message((size_t)size, 0x11);
+            message.front() = 0xf0;
+            message.back() = 0xf7;
+            while (flooding.load())
+                if (BMIDI_AppWrite(flood, message.data(), size) == BMIDI_OK)
+                    floodSent.fetch_add(1);
+        });
+    long peak = rest;
+    const auto floodBegan = Clock::now();
+    for (int i = 0; i < notesPerPhase; ++i)
+    {
+        notes.play(notesPerPhase + i);
+        std::this_thread::sleep_for(noteInterval);
+        if (i % 20 == 0)
+            peak = std::max(peak, residentKiB(host.pid));
+    }
+    flooding.store(false);
+    floodThread.join();
+    const double floodSeconds = std::chrono::duration<double>(Clock::now() - floodBegan).count();
+    peak = std::max(peak, residentKiB(host.pid));
+    // What the engine still had to read is read by now, and its memory has settled.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const long after = residentKiB(host.pid);
+    const auto floodOther = latenciesFrom(notes.other, arrivals, floodStart);
+    const auto floodSame = latenciesFrom(notes.same, arrivals, floodStart);
+
+    std::printf("system exclusive flood into the loopback, bypass, %d-byte messages for %.1f s, %s:\n", size,
+                floodSeconds, cpu.describe().c_str());
+    std::printf("  written %ld messages (%.0f MB/s into the engine, %.0f MB/s out of its 32 ports)\n",
+                floodSent.load(), (double)floodSent.load() * size / floodSeconds / 1e6,
+                32.0 * (double)floodSent.load() * size / floodSeconds / 1e6);
+    std::printf("  port 01's reader received %ld of them, lost %lld\n", floodReceived.load(),
+                (long long)BMIDI_AppGetLostCount(reader));
+    std::printf("  resident memory: at rest %.1f MB, peak during %.1f MB, 1 s after %.1f MB\n", rest / 1024.0,
+                peak / 1024.0, after / 1024.0);
+    std::printf("  note-on latency to port 01, a note every %lld ms:\n", (long long)noteInterval.count());
+    for (const auto& [name, result] :
+         {std::pair{"other input, no flood", quietOther}, std::pair{"other input, flood   ", floodOther},
+          std::pair{"loopback, no flood   ", quietSame}, std::pair{"loopback, flood      ", floodSame}})
+        std::printf("    %s  %s  lost %d\n", name, result.first.describe().c_str(), result.second);
+
+    BMIDI_AppClose(reader);
+    BMIDI_AppClose(notes.same.writer);
+    BMIDI_AppClose(flood);
+    BMIDI_Disconnect(notes.keys, BMIDI_MODE_SEND);
+    return 0;
+}
+
 // ---- Tick gaps ---------------------------------------------------------------------------
 
 int ticks(int seconds, bool load)
@@ -380,6 +555,8 @@ int main(int argc, char** argv)
         return otherPorts(number(1, 1500), load);
     if (what == "idle")
         return idle(number(1, 10));
+    if (what == "sysex")
+        return sysexFlood(number(1, 2), number(2, 65536), load);
     if (what == "ticks")
     {
         juce::ScopedJuceInitialiser_GUI framework;
@@ -387,6 +564,7 @@ int main(int argc, char** argv)
     }
     std::fprintf(stderr, "usage: engine_measure latency bypass|mono|poly [notes] [--load]\n"
                          "       engine_measure otherports [messages per case] [--load]\n"
+                         "       engine_measure sysex [seconds] [bytes] [--load]\n"
                          "       engine_measure ticks [seconds] [--load]\n"
                          "       engine_measure idle [seconds]\n");
     return 2;

@@ -796,12 +796,11 @@ JackClient::~JackClient()
     state->done.wait_for(lock, shutdownLimit, [this] { return state->finished; });
 }
 
-void JackClient::send(int port, const juce::MidiMessage& message)
+void JackClient::send(int port, const juce::uint8* bytes, int size)
 {
     if (port < 0 || port >= numPorts || !state->live.load(std::memory_order_acquire))
         return;
-    state->outputs[(size_t)port].queue.push(monotonicMicros(), 0, message.getRawData(),
-                                            message.getRawDataSize());
+    state->outputs[(size_t)port].queue.push(monotonicMicros(), 0, bytes, size);
 }
 
 void JackClient::setPrettyNames(const std::array<std::string, numPorts>& names)

@@ -61,7 +61,7 @@ public:
     /** Engine threads, one at a time per port: the message goes out on JACK port 0 to 31 one
         period later. Never waits; a full queue (the server stopped taking messages) drops the
         message, counted and written to the engine log. */
-    void send(int port, const juce::MidiMessage& message);
+    void send(int port, const juce::uint8* bytes, int size);
 
     /** Message thread: what a patchbay shows for each output (JACK's pretty-name), index 0 for
         "Port 01"; an empty name shows the port's own name. Kept across server restarts. */

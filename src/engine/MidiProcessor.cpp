@@ -1,5 +1,6 @@
 #include "engine/MidiProcessor.h"
 
+#include "engine/EngineLog.h"
 #include "engine/EnginePass.h"
 #include "engine/MidiRules.h"
 
@@ -8,10 +9,13 @@ namespace
 // The message thread looks for the engine's requests this often.
 constexpr int requestIntervalMs = 20;
 constexpr int waitingRequestIntervalMs = 1;
+constexpr juce::uint32 lossReportIntervalMs = 1000;
 // What this processor queues is a port (0 to 31) or work that must wait its turn behind every
 // message queued before it, together with the number of silencings queued before it.
 constexpr int silenceSlot = MidiProcessor::numPorts;
 constexpr int pedalReleaseSlot = MidiProcessor::numPorts + 1;
+// What a writer of the outbox handed over is written on the next tick, if nobody did it before.
+constexpr int drainSlot = MidiProcessor::numPorts + 2;
 constexpr int slotsPerGeneration = 64;
 constexpr int generationMask = (1 << 20) - 1;
 
@@ -57,16 +61,10 @@ MidiProcessor::MidiProcessor(Models models, Options o)
                                               { processInputMessage(message, jackLoopbackInput); },
                                               options.jack)
                : nullptr)
-    , outbox(numPorts,
-             [this](int port, const juce::MidiMessage& message)
-             {
-                 if (options.portOutput)
-                     options.portOutput(port, message);
-                 else
-                     portBank.send(port, message);
-                 if (jack != nullptr)
-                     jack->send(port, message);
-             })
+    , longMessages(options.longMessageRoom)
+    , outbox(
+          numPorts, [this](int port, const juce::MidiMessage& message) { writeOut(port, message); },
+          [this] { drainOnNextTick(); })
     , quickLoadRequest(
           [this]
           {
@@ -207,22 +205,24 @@ MidiProcessor::Way MidiProcessor::process(const juce::MidiMessage& message, Way 
     if (MidiRules::isController(message, MidiRules::sustainController))
         sustainValue.store(message.getControllerValue());
 
-    juce::MidiMessage sent(message);
     const bool toAllPorts = way == Way::asSwitched ? switches.isBypassOn() : way == Way::allPorts;
-    if (toAllPorts)
+    // Only a channel message changes on its way to the allocator, and it is short: a system
+    // exclusive, which would be copied to the heap, is passed on as it is.
+    const bool toChannelOne = !toAllPorts && message.getRawDataSize() > 0 && message.getRawData()[0] < 0xF0;
+    juce::MidiMessage onChannelOne;
+    if (toChannelOne)
     {
-        sendToAllPorts(message);
+        onChannelOne = message;
+        onChannelOne.setChannel(1);
     }
-    else
-    {
-        if (message.getRawDataSize() > 0 && message.getRawData()[0] < 0xF0)
-            sent.setChannel(1);
+    const juce::MidiMessage& sent = toChannelOne ? onChannelOne : message;
 
-        if (allocatorMode.load() == 0)
-            monoSplitter.dispatch(sent);
-        else
-            polySplitter.dispatch(sent);
-    }
+    if (toAllPorts)
+        sendToAllPorts(message);
+    else if (allocatorMode.load() == 0)
+        monoSplitter.dispatch(sent);
+    else
+        polySplitter.dispatch(sent);
 
     // The pedal comes up also where the routing no longer takes it (a voice count lowered, a
     // split switched off since it went down), behind the pedal-ups just queued.
@@ -272,21 +272,67 @@ void MidiProcessor::sendFromRow(const juce::MidiMessage& message, int row)
 void MidiProcessor::sendToPort(const juce::MidiMessage& message, int port)
 {
     // A row whose port box has no selection has nowhere to send to.
-    if (port < 0 || port >= numPorts)
+    if (port < 0 || port >= numPorts || LargeMessagePool::isStandIn(message))
         return;
 
+    if (!LargeMessagePool::needsPool(message))
+        queueForPort(message, port);
+    else if (const auto standIn = storeLong(message, 1))
+        queueForPort(*standIn, port);
+}
+
+void MidiProcessor::sendToAllPorts(const juce::MidiMessage& message)
+{
+    // Only this engine makes stand-ins: one from outside is not a message.
+    if (LargeMessagePool::isStandIn(message))
+        return;
+
+    std::optional<juce::MidiMessage> standIn;
+    // One copy for every port.
+    if (LargeMessagePool::needsPool(message) && !(standIn = storeLong(message, numPorts)))
+        return;
+
+    // The queue's lock once for all the ports: no other input's message falls between two of
+    // them, and an input that floods the engine takes the lock once a message, not 32 times.
+    const juce::ScopedLock sl(delayedSender.getLock());
+    for (int port = 0; port < numPorts; ++port)
+        queueForPort(standIn ? *standIn : message, port);
+}
+
+std::optional<juce::MidiMessage> MidiProcessor::storeLong(const juce::MidiMessage& message, int ports)
+{
+    auto standIn = longMessages.store(message, ports);
+    if (!standIn)
+        reportLostLongMessages();
+    return standIn;
+}
+
+void MidiProcessor::reportLostLongMessages()
+{
+    // The first loss at once, then at most once a second, by whichever thread gets there first.
+    const auto now = juce::Time::getMillisecondCounter();
+    auto last = lastLongLossReport.load();
+    if (reportedLongLosses.load() > 0 && now - last < lossReportIntervalMs)
+        return;
+    if (!lastLongLossReport.compare_exchange_strong(last, now))
+        return;
+    const auto lost = longMessages.getLostCount();
+    const auto reported = reportedLongLosses.exchange(lost);
+    if (lost > reported)
+        EngineLog::get().writef(
+            "%s: %lld port messages lost: no room left for long messages (system exclusive) "
+            "on their way to the ports",
+            OutputPortBank::ownerName, (long long)(lost - reported));
+}
+
+void MidiProcessor::queueForPort(const juce::MidiMessage& message, int port)
+{
     const int delay = MidiRules::isNoteOff(message) ? (int)(settings.getWaitTime() + 1.0) : 0;
     {
         const juce::ScopedLock sl(delayedSender.getLock());
         delayedSender.addMessage(message, packTarget(port, queuedGeneration), delay, callbackId);
     }
     postPendingQuickLoadIfSilent();
-}
-
-void MidiProcessor::sendToAllPorts(const juce::MidiMessage& message)
-{
-    for (int port = 0; port < numPorts; ++port)
-        sendToPort(message, port);
 }
 
 void MidiProcessor::deliver(int target, const juce::MidiMessage& message)
@@ -305,6 +351,13 @@ void MidiProcessor::deliver(int target, const juce::MidiMessage& message)
         releasePedalEverywhere(message.getChannel());
         return;
     }
+    if (slot == drainSlot)
+    {
+        drainRequested.store(false);
+        for (int port = 0; port < numPorts; ++port)
+            EnginePass::drainAtEnd(outbox, port);
+        return;
+    }
 
     // A note-off queued before a silencing finds its note ended by it: the same key struck
     // again since must not lose its sound to it.
@@ -317,11 +370,39 @@ void MidiProcessor::deliver(int target, const juce::MidiMessage& message)
 void MidiProcessor::writeToPort(int port, const juce::MidiMessage& message)
 {
     // Called with the delay queue's lock held, which orders the posts of every thread.
-    outbox.post(port, message);
+    if (!outbox.post(port, message) && LargeMessagePool::isStandIn(message))
+        longMessages.release(message);
     if (EnginePass::isOpen())
         EnginePass::drainAtEnd(outbox, port);
     else
         outbox.drainAll();
+}
+
+void MidiProcessor::drainOnNextTick()
+{
+    if (drainRequested.exchange(true))
+        return;
+    const juce::ScopedLock sl(delayedSender.getLock());
+    // The slot says what to do; the message is not used.
+    delayedSender.addMessage(juce::MidiMessage(), packTarget(drainSlot, queuedGeneration), 1, callbackId);
+}
+
+void MidiProcessor::writeOut(int port, const juce::MidiMessage& message)
+{
+    const bool standIn = LargeMessagePool::isStandIn(message);
+    const auto bytes = standIn ? longMessages.bytesOf(message)
+                               : LargeMessagePool::Bytes{message.getRawData(), message.getRawDataSize()};
+    if (!options.portOutput)
+        portBank.send(port, bytes.data, bytes.size);
+    else if (standIn)
+        // Only an observer (a test, a benchmark) pays for a long message of its own.
+        options.portOutput(port, juce::MidiMessage(bytes.data, bytes.size));
+    else
+        options.portOutput(port, message);
+    if (jack != nullptr)
+        jack->send(port, bytes.data, bytes.size);
+    if (standIn)
+        longMessages.release(message);
 }
 
 void MidiProcessor::setLoopbackEnabled(bool enabled)

@@ -5,6 +5,7 @@
 #include "engine/EngineSwitches.h"
 #include "engine/InputKeys.h"
 #include "engine/JackClient.h"
+#include "engine/LargeMessagePool.h"
 #include "engine/LiveInputState.h"
 #include "engine/MonoSplitter.h"
 #include "engine/OutputPortBank.h"
@@ -32,7 +33,9 @@
     Thread rules: processInputMessage runs on the input threads; sendToRow and sendToPort also
     on the voice timer and the delay queue's thread; everything else on the message thread.
     Port writes are posted to the outbox under the delay queue's lock and written once the engine
-    pass that made them ends, outside every lock.
+    pass that made them ends, outside every lock. A message too long to be copied without
+    allocating (a system exclusive) is copied once into a fixed pool shared by the ports, and a
+    stand-in travels in its place.
     The counters are atomics; what sounds on the ports is recorded under the delay queue's lock,
     as it is posted; the row memory is lock-free; the allocators guard their own state. Locks are
     always taken in the order allocator → sender → delay queue → row chain. */
@@ -63,6 +66,8 @@ public:
             MARVOLANTO_JACK=0), and JACK sources are offered as inputs. */
         bool jackPorts = true;
         JackClient::Options jack;
+        /** Bytes of the pool for long messages on their way to the ports. */
+        int longMessageRoom = LargeMessagePool::defaultCapacity;
     };
 
     static constexpr int numPorts = OutputPortBank::numPorts;
@@ -113,6 +118,9 @@ public:
     bool isPedalDown(int port, int channel) const { return soundingNotes.isPedalDown(port, channel); }
 
     OutputPortBank& getPortBank() { return portBank; }
+    const LargeMessagePool& getLongMessages() const { return longMessages; }
+    /** Port writes lost because a port's outbox was full. */
+    std::int64_t getLostPortWrites() const { return outbox.getLostCount(); }
     /** Null when the JACK ports are switched off. */
     JackClient* getJackClient() { return jack.get(); }
     MonoSplitter& getMonoSplitter() { return monoSplitter; }
@@ -158,6 +166,15 @@ private:
     static Way wayOf(InputKeys::Passed passed);
     void postPendingQuickLoadIfSilent();
     void deliver(int target, const juce::MidiMessage& message);
+    /** sendToPort once the message is one to queue: short, or a stand-in of the pool. */
+    void queueForPort(const juce::MidiMessage& message, int port);
+    /** A stand-in for a long message, for that many ports; nothing when the pool is full. */
+    std::optional<juce::MidiMessage> storeLong(const juce::MidiMessage& message, int ports);
+    void reportLostLongMessages();
+    /** The outbox's hand-over: the ports are drained on the delay queue's next tick. */
+    void drainOnNextTick();
+    /** The outbox's writer: the port bank, or the test's output, and JACK. */
+    void writeOut(int port, const juce::MidiMessage& message);
     void silenceAllPorts();
     void releasePedalEverywhere(int channel);
     void writeToPort(int port, const juce::MidiMessage& message);
@@ -173,6 +190,7 @@ private:
 
     OutputPortBank portBank;
     std::unique_ptr<JackClient> jack;
+    LargeMessagePool longMessages;
     PortOutbox outbox;
     std::atomic<int> allocatorMode{0};
 
@@ -184,6 +202,11 @@ private:
     // Silencings queued and delivered, both under the queue's lock.
     int queuedGeneration = 0;
     std::atomic<int> deliveredGeneration{0};
+
+    // Long messages lost and written to the engine log, and when that was last done.
+    std::atomic<std::int64_t> reportedLongLosses{0};
+    std::atomic<juce::uint32> lastLongLossReport{0};
+    std::atomic<bool> drainRequested{false};
 
     std::atomic<int> requestedQuickLoad{-1};
     MessageThreadCall quickLoadRequest;

@@ -109,7 +109,7 @@ void OutputPortBank::disconnectLoopback()
         library->disconnect(std::exchange(*loopbackConnection, nullptr), BMIDI_MODE_RECEIVE);
 }
 
-void OutputPortBank::send(int port, const juce::MidiMessage& message)
+void OutputPortBank::send(int port, const juce::uint8* bytes, int size)
 {
     if (port < 0 || port >= (int)connections.size())
         return;
@@ -117,7 +117,7 @@ void OutputPortBank::send(int port, const juce::MidiMessage& message)
     void* handle = *connections[(size_t)port];
     if (handle == nullptr)
         return;
-    library->send(handle, message.getRawData(), message.getRawDataSize());
+    library->send(handle, bytes, size);
     reportLosses(port, handle);
 }
 

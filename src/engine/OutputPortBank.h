@@ -36,7 +36,11 @@ public:
         waits for a reader (the library drops what a full reader's queue cannot take); losses are
         written to the engine log, at most once a second per port. Safe from several threads at
         once, with one thread at a time per port (the engine's outbox sees to that). */
-    void send(int port, const juce::MidiMessage& message);
+    void send(int port, const juce::uint8* bytes, int size);
+    void send(int port, const juce::MidiMessage& message)
+    {
+        send(port, message.getRawData(), message.getRawDataSize());
+    }
 
     void setLoopbackEnabled(bool enabled) { loopbackEnabled.store(enabled); }
     /** Messages that arrived on the loopback port while it was switched off. */

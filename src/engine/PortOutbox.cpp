@@ -1,10 +1,13 @@
 #include "engine/PortOutbox.h"
 
+#include "engine/LargeMessagePool.h"
+
 #include <limits>
 #include <thread>
 
-PortOutbox::PortOutbox(int numPorts, Writer w)
+PortOutbox::PortOutbox(int numPorts, Writer w, HandOver h)
     : writer(std::move(w))
+    , handOver(std::move(h))
 {
     jassert(numPorts <= maxPorts);
     for (int p = 0; p < juce::jmin(numPorts, maxPorts); ++p)
@@ -17,14 +20,17 @@ bool PortOutbox::post(int port, const juce::MidiMessage& message)
         return false;
     auto& p = *ports[(size_t)port];
     const auto tail = p.tail.load(std::memory_order_relaxed);
-    if (tail - p.head.load(std::memory_order_acquire) >= capacity)
+    // A slot that took a long message would allocate now and keep the memory after it is written.
+    jassert(!LargeMessagePool::needsPool(message));
+    if (tail - p.head.load(std::memory_order_acquire) >= capacity || LargeMessagePool::needsPool(message))
     {
         lost.fetch_add(1, std::memory_order_relaxed);
         return false;
     }
     auto& slot = p.slots[tail % capacity];
     slot.message = message;
-    slot.sequence = nextSequence++;
+    slot.sequence = nextSequence.load(std::memory_order_relaxed);
+    nextSequence.store(slot.sequence + 1, std::memory_order_relaxed);
     p.tail.store(tail + 1, std::memory_order_seq_cst);
     return true;
 }
@@ -38,6 +44,8 @@ bool PortOutbox::hasWaiting(const Port& p) const
 
 void PortOutbox::drain(std::uint64_t wanted)
 {
+    const auto began = nextSequence.load(std::memory_order_relaxed);
+    const auto deadline = std::chrono::steady_clock::now() + handOverAfter;
     for (;;)
     {
         std::uint64_t held = 0;
@@ -50,16 +58,23 @@ void PortOutbox::drain(std::uint64_t wanted)
         }
         if (held == 0)
             return;
-        writeInOrder(held);
+        const bool finished = writeInOrder(held, began, deadline);
         for (size_t i = 0; i < ports.size(); ++i)
             if ((held >> i & 1) != 0)
                 ports[i]->writing.store(false, std::memory_order_seq_cst);
+        if (!finished)
+        {
+            if (handOver)
+                handOver();
+            return;
+        }
         // Messages posted to these ports while they were being let go are this thread's to write.
         wanted = held;
     }
 }
 
-void PortOutbox::writeInOrder(std::uint64_t held)
+bool PortOutbox::writeInOrder(std::uint64_t held, std::uint64_t began,
+                              std::chrono::steady_clock::time_point deadline)
 {
     for (;;)
     {
@@ -81,7 +96,9 @@ void PortOutbox::writeInOrder(std::uint64_t held)
             }
         }
         if (best < 0)
-            return;
+            return true;
+        if (bestSequence >= began && std::chrono::steady_clock::now() >= deadline)
+            return false;
         auto& p = *ports[(size_t)best];
         const auto head = p.head.load(std::memory_order_relaxed);
         writer(best, p.slots[head % capacity].message);

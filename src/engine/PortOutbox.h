@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -14,20 +15,36 @@
     the port free: a thread that finds another already writing a port leaves its messages to that
     writer, which looks again before it lets go. So no thread waits for another, each port's
     messages keep the order in which they were released, and one writer writes the ports it
-    holds in that order too. */
+    holds in that order too.
+
+    A writer writes everything posted before it began, and what others post meanwhile only for a
+    while: as long as they keep posting, it would otherwise write for them for ever (a flood on
+    one input would keep the delay queue's tick, or another input, writing instead of doing its
+    own work). It then lets go with messages still waiting, which the next thread to drain those
+    ports writes, and calls its owner's handOver function so that one surely comes.
+
+    A slot holds its message inline, never allocating: longer messages come as stand-ins from a
+    LargeMessagePool, which the writer turns back into their bytes. */
 class PortOutbox
 {
 public:
     using Writer = std::function<void(int port, const juce::MidiMessage&)>;
+    using HandOver = std::function<void()>;
 
     /** Room per port for messages released but not yet written. */
     static constexpr std::uint32_t capacity = 1024;
     static constexpr int maxPorts = 64;
+    /** How long a writer writes what others posted since it began before it hands over: a
+        quarter of the engine's 1 ms tick. */
+    static constexpr std::chrono::microseconds handOverAfter{250};
 
-    PortOutbox(int numPorts, Writer writer);
+    /** handOver is called, outside the outbox, when a writer let go with messages waiting: its
+        owner has the ports drained again soon (the delay queue's next tick). */
+    PortOutbox(int numPorts, Writer writer, HandOver handOver);
 
     /** Called with the delay queue's lock held: posts are ordered by it. False when the port's
-        ring is full (its writer stalled for a long time): the message is lost and counted. */
+        ring is full (its writer stalled for a long time), or for a message too long to be held
+        inline: the message is lost and counted. */
     bool post(int port, const juce::MidiMessage& message);
 
     /** Writes what waits on the ports of the mask (bit p for port p), except ports another thread
@@ -61,11 +78,15 @@ private:
     };
 
     bool hasWaiting(const Port& p) const;
-    void writeInOrder(std::uint64_t held);
+    /** False when it stopped at the deadline with messages left that were posted from began on. */
+    bool writeInOrder(std::uint64_t held, std::uint64_t began,
+                      std::chrono::steady_clock::time_point deadline);
 
     const Writer writer;
+    const HandOver handOver;
     std::vector<std::unique_ptr<Port>> ports;
-    std::uint64_t nextSequence = 0; // under the queue's lock
+    // Written under the queue's lock; read by writers to know what was posted before they began.
+    std::atomic<std::uint64_t> nextSequence{0};
     std::atomic<std::int64_t> lost{0};
     std::atomic<int> pendingDrains{0};
 

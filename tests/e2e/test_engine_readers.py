@@ -125,3 +125,32 @@ def test_standard_output_that_nobody_reads_never_stops_the_routing(bus_dir):
         os.close(read_end)
         if write_end is not None:
             os.close(write_end)
+
+
+def resident_kib(pid):
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    raise RuntimeError("no VmRSS")
+
+
+def test_a_flood_of_system_exclusive_in_bypass_leaves_the_engine_at_its_resting_size(bus_dir):
+    # The bus's largest message, to every one of the 32 ports, with no reader on any of them.
+    message = bytes([0xF0]) + bytes(n % 128 for n in range(65534)) + bytes([0xF7])
+    with EngineHost("--bypass") as engine, Writer(LOOPBACK_PORT) as keys:
+        rest = resident_kib(engine.process.pid)
+        for _ in range(300):
+            assert keys.write(message) == 0
+        # Read from the end of the flood on: the marker comes after what the engine still had to read.
+        with Reader(VOICE_PORTS[31]) as last_port:
+            marker = bytes([0xB0, 7, 99])
+            assert keys.write(marker) == 0
+            deadline = time.monotonic() + 10
+            while marker not in [m.data for m in last_port.messages]:
+                assert time.monotonic() < deadline, "the engine is still busy with the flood"
+                last_port.wait_for(len(last_port.messages) + 1)
+        after = resident_kib(engine.process.pid)
+        assert after < 2 * rest, f"resting at {rest} KiB, {after} KiB after the flood"
+        code, _ = engine.stop()
+    assert code == 0
