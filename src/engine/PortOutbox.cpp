@@ -11,13 +11,22 @@ PortOutbox::PortOutbox(int numPorts, Writer w)
         ports.push_back(std::make_unique<Port>());
 }
 
-bool PortOutbox::post(int port, const juce::MidiMessage& message)
+std::uint32_t PortOutbox::getRoom(int port) const
+{
+    if (port < 0 || port >= (int)ports.size())
+        return 0;
+    const auto& p = *ports[(size_t)port];
+    return capacity - (p.tail.load(std::memory_order_relaxed) - p.head.load(std::memory_order_acquire));
+}
+
+bool PortOutbox::post(int port, const juce::MidiMessage& message, bool silencing)
 {
     if (port < 0 || port >= (int)ports.size())
         return false;
     auto& p = *ports[(size_t)port];
     const auto tail = p.tail.load(std::memory_order_relaxed);
-    if (tail - p.head.load(std::memory_order_acquire) >= capacity)
+    const auto limit = silencing ? capacity : capacity - silencingReserve;
+    if (tail - p.head.load(std::memory_order_acquire) >= limit)
     {
         lost.fetch_add(1, std::memory_order_relaxed);
         return false;
