@@ -43,6 +43,7 @@ struct InputsTest : BusFixture, StandaloneModels
             [this](const juce::MidiMessage& m, juce::uint64 input)
             { processor->processInputMessage(m, input); },
             inputOptions);
+        inputManager->onInputClosed = [this](juce::uint64 input) { processor->releaseInput(input); };
     }
 
     ~InputsTest() override { inputManager.reset(); }
@@ -170,4 +171,47 @@ TEST_F(InputsTest, PacketsArriveAsWholeMessagesAndBrokenOnesAreDropped)
     EXPECT_EQ(waitForNotes(6), (std::vector<int>{60, 62, 64, 60, 62, 69}));
     EXPECT_EQ(heardSizes, (std::vector<int>{3, 3, 3, 3, 3, 3}));
     BMIDI_AppClose(loopback);
+}
+
+TEST_F(InputsTest, AKeyboardThatGoesAwayHasItsKeysReleasedAndComesBackOn)
+{
+    inputManager->onInputDevicesChanged = [this]
+    {
+        inputs.refresh(inputManager->getKnownInputNames());
+        inputManager->updateInputs();
+    };
+    inputManager->refreshInputList();
+    inputs.rows[1].on = true; // "Test Keys"
+    inputManager->updateInputs();
+    ASSERT_EQ(inputManager->getOpenInputNames(), juce::StringArray("Test Keys"));
+
+    {
+        Keyboard keys("Test Keys");
+        keys.send({0x90, 60, 100, 0xb0, 64, 127});
+        ASSERT_EQ(waitForNotes(1), std::vector<int>{60});
+    }
+    for (int i = 0; i < 500 && processor->getHeldInputNotes() == 0; ++i)
+        std::this_thread::yield();
+    ASSERT_EQ(processor->getHeldInputNotes(), 1);
+
+    // Unplugged with the key and the pedal down.
+    ASSERT_EQ(BMIDI_RemovePort("Keys", BMIDI_GetPortIndexByName("Keys", "Test Keys")), BMIDI_OK);
+    inputManager->refreshInputList();
+    EXPECT_TRUE(inputManager->getOpenInputNames().isEmpty());
+    EXPECT_EQ(waitForNotes(2), (std::vector<int>{60, 60})) << "the key's release reaches the engine";
+    EXPECT_EQ(processor->getHeldInputNotes(), 0);
+    EXPECT_EQ(liveInput.heldNotes.load(), 0);
+    EXPECT_EQ(liveInput.sustainValue.load(), 0) << "its pedal is up too";
+
+    // Plugged in again: the player switched it on, so it is on.
+    int index = -1;
+    ASSERT_EQ(BMIDI_AddPort("Keys", "Test Keys", "", &index), BMIDI_OK);
+    inputManager->refreshInputList();
+    EXPECT_EQ(inputManager->getOpenInputNames(), juce::StringArray("Test Keys"));
+    ASSERT_EQ(inputs.rows.size(), 2u);
+    EXPECT_TRUE(inputs.rows[1].on);
+
+    Keyboard keys("Test Keys");
+    keys.play(62);
+    EXPECT_EQ(waitForNotes(3), (std::vector<int>{60, 60, 62}));
 }
