@@ -10,6 +10,10 @@
 // every note-on must get its note-off on the same port, channel and note, nothing may sound that
 // no key holds, nothing may play while the hands are still, and a reset lifts every pedal.
 //
+// Inputs also go away mid-note and come back, send releases of keys held since before the
+// start, hold pedals on several channels, and quick-loads are asked for while playing: a
+// quick-load waits exactly as long as any key or pedal of any input is down.
+//
 // MARVOLANTO_PROPERTY_EVENTS sets how many events are played in all (a longer run),
 // MARVOLANTO_PROPERTY_SEED the first performance's seed (to replay a failure), and
 // MARVOLANTO_PROPERTY_TRACE=1 prints what is played and what each port receives.
@@ -36,6 +40,7 @@ struct Input
     std::set<int> held;
     std::set<int> passedThrough; // keys struck in bypass, and held since
     bool pedal = false;
+    std::set<int> otherPedals; // channels besides its own with the pedal down
 };
 
 /** One random configuration and performance, from one seed, with the invariants checked as it
@@ -72,7 +77,9 @@ public:
         e.settings.setMemoryResetTime(pick(100, 2000));
         e.setVoices(anyVoiceCount());
 
-        inputs.resize((size_t)pick(1, 3));
+        // Now and then more inputs than any fixed small table would keep apart.
+        inputs.resize((size_t)(chance(0.1) ? pick(17, 24) : pick(1, 3)));
+        watchQuickLoads();
         for (size_t i = 0; i < inputs.size(); ++i)
         {
             inputs[i].number = i + 1;
@@ -86,7 +93,11 @@ public:
         for (int i = 0; i < count && failure.empty(); ++i)
         {
             ++events;
-            playOneEvent();
+            if (chance(0.1))
+                playHandsEvent();
+            else
+                playOneEvent();
+            checkQuickLoad();
             step(chance(0.3) ? 0 : pick(1, 40));
             if (chance(0.04))
                 holdStill();
@@ -109,7 +120,11 @@ public:
             if (input.pedal)
                 send(input, juce::MidiMessage::controllerEvent(input.channel, 64, 0));
             input.pedal = false;
+            for (int channel : input.otherPedals)
+                send(input, juce::MidiMessage::controllerEvent(channel, 64, 0));
+            input.otherPedals.clear();
         }
+        checkQuickLoad();
         step(settleTicks);
         e.drain();
         step(0);
@@ -369,6 +384,114 @@ private:
             fail("port " + std::to_string(port) + " ended note " + std::to_string(note) +
                  " while a note-on for it still counted");
     }
+
+    // ---- Inputs coming and going, stray releases, pedals on several channels, quick-loads ----
+
+    bool handsAreFree() const
+    {
+        for (auto& input : inputs)
+            if (!input.held.empty() || input.pedal || !input.otherPedals.empty())
+                return false;
+        return true;
+    }
+
+    /** As the quick-load slots do: a waiting slot is loaded by the engine once it finds the
+        hands free, and loading resets the engine. */
+    void watchQuickLoads()
+    {
+        e.processor->loadWaitingQuickLoad = [this]
+        {
+            // Asked for when the hands were last free: the slot looks again before it loads.
+            if (!quickLoadWaiting || !liveHandsAreFree())
+                return false;
+            quickLoadWaiting = false;
+            return true;
+        };
+    }
+
+    void playHandsEvent()
+    {
+        auto& input = anyInput();
+        const int action = pick(0, 99);
+        if (action < 20)
+        {
+            // Unplugged, its port removed or its program gone, and back as a new opening.
+            note("input " + std::to_string(input.number) + " goes away");
+            e.processor->releaseInput(input.number);
+            input.number = nextInputNumber++;
+            input.held.clear();
+            input.passedThrough.clear();
+            input.pedal = false;
+            input.otherPedals.clear();
+        }
+        else if (action < 45)
+        {
+            // The release of a key held since before the start, as a note-off or a note-on
+            // with velocity 0.
+            const int key = pick(0, 127);
+            if (input.held.count(key) == 0)
+                send(input, chance(0.5) ? juce::MidiMessage::noteOff(input.channel, key, (juce::uint8)0)
+                                        : juce::MidiMessage::noteOn(input.channel, key, (juce::uint8)0));
+        }
+        else if (action < 75)
+        {
+            // A pedal on another channel of the same input.
+            const int channel = pick(1, 16);
+            if (channel == input.channel)
+                return;
+            const bool down = input.otherPedals.count(channel) == 0;
+            if (down)
+                input.otherPedals.insert(channel);
+            else
+                input.otherPedals.erase(channel);
+            send(input, juce::MidiMessage::controllerEvent(channel, 64, down ? pick(1, 127) : 0));
+        }
+        else
+        {
+            askForQuickLoad();
+        }
+    }
+
+    /** What the quick-load slots see, which must be what the hands do. */
+    bool liveHandsAreFree()
+    {
+        const bool free = e.liveInput.heldNotes.load() <= 0 && e.liveInput.sustainValue.load() == 0;
+        if (free != handsAreFree())
+            fail(std::string("the live input says the hands are ") + (free ? "free" : "busy") +
+                 " when they are not");
+        return free;
+    }
+
+    void askForQuickLoad()
+    {
+        const bool free = liveHandsAreFree();
+        note(free ? "quick-load at once" : "quick-load waits");
+        if (free)
+        {
+            e.processor->resetEngine();
+            return;
+        }
+        quickLoadWaiting = true;
+        e.processor->setQuickLoadWaiting(true);
+    }
+
+    void checkQuickLoad()
+    {
+        e.processor->handlePendingRequests();
+        if (quickLoadWaiting && handsAreFree())
+            fail("a quick-load still waits with every key and pedal up");
+        int held = 0;
+        for (auto& input : inputs)
+            held += (int)input.held.size();
+        if (e.processor->getHeldInputNotes() != held)
+            fail("the engine counts " + std::to_string(e.processor->getHeldInputNotes()) +
+                 " keys held, not " + std::to_string(held));
+    }
+
+    bool quickLoadWaiting = false;
+    juce::uint64 nextInputNumber = 1000;
+
+    // ---- end of inputs coming and going ----
 
     const bool tracing = envNumber("MARVOLANTO_PROPERTY_TRACE", 0) != 0;
     std::mt19937 random;
