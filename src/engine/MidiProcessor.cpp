@@ -395,6 +395,12 @@ void MidiProcessor::setLoopbackEnabled(bool enabled)
     portBank.setLoopbackEnabled(enabled);
     if (jack != nullptr)
         jack->setLoopbackEnabled(enabled);
+    // Switched off, the loopback is an input that closed: what was played into it is let go.
+    if (!enabled)
+    {
+        releaseInput(loopbackInput);
+        releaseInput(jackLoopbackInput);
+    }
 }
 
 void MidiProcessor::silenceAllPorts()

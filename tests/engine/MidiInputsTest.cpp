@@ -144,6 +144,10 @@ TEST_F(InputsTest, TheLoopbackPortPlaysIntoTheEngineWhenSwitchedOn)
     BMIDI_AppWrite(writer, bytes, 3);
     EXPECT_EQ(waitForNotes(1), std::vector<int>{64});
     BMIDI_AppClose(writer);
+
+    processor->setLoopbackEnabled(false);
+    EXPECT_EQ(waitForNotes(2), (std::vector<int>{64, 64})) << "switched off, it lets go of its key";
+    EXPECT_EQ(processor->getHeldInputNotes(), 0);
 }
 
 TEST_F(InputsTest, PacketsArriveAsWholeMessagesAndBrokenOnesAreDropped)
