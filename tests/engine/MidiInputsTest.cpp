@@ -1,6 +1,7 @@
 #include "BusFixture.h"
 #include "NoteListenerFunction.h"
 
+#include "engine/InputKeys.h"
 #include "engine/InputManager.h"
 #include "engine/StandaloneModels.h"
 
@@ -218,4 +219,32 @@ TEST_F(InputsTest, AKeyboardThatGoesAwayHasItsKeysReleasedAndComesBackOn)
     Keyboard keys("Test Keys");
     keys.play(62);
     EXPECT_EQ(waitForNotes(3), (std::vector<int>{60, 60, 62}));
+}
+
+TEST_F(InputsTest, AtMostTheInputsTheEngineTracksAreOpenAtOnce)
+{
+    // Each open input has its own key tracking: one past the bound is refused, not merged.
+    int failures = 0;
+    inputManager->onInputOpenFailed = [&] { ++failures; };
+    inputs.rows.clear();
+    for (int i = 0; i <= InputManager::maxOpenInputs; ++i)
+    {
+        const auto name = "Many " + juce::String(i).paddedLeft('0', 3);
+        int index = -1;
+        ASSERT_EQ(BMIDI_AddPort("Many", name.toRawUTF8(), "", &index), BMIDI_OK);
+        inputs.rows.push_back({name, true});
+    }
+    inputManager->updateInputs();
+
+    EXPECT_EQ(inputManager->getOpenInputNames().size(), InputManager::maxOpenInputs);
+    EXPECT_EQ(failures, 1);
+    EXPECT_FALSE(inputs.rows.back().on);
+    EXPECT_LT(InputManager::maxOpenInputs + 2, InputKeys::maxInputs) << "room for the loopbacks too";
+
+    inputs.rows.front().on = false;
+    inputManager->updateInputs();
+    inputs.rows.back().on = true;
+    inputManager->updateInputs();
+    EXPECT_EQ(failures, 1) << "a place closed is free for the next";
+    EXPECT_EQ(inputManager->getOpenInputNames().size(), InputManager::maxOpenInputs);
 }
