@@ -1,19 +1,11 @@
 #include "engine/InputManager.h"
 
-#include "engine/MidiPacket.h"
+#include "engine/EngineLog.h"
 #include "engine/OutputPortBank.h"
-#include "engine/RealTimeThread.h"
 
 namespace
 {
 constexpr int inputScanIntervalMs = 1000;
-
-// Bus inputs and JACK sources are numbered by name, with the top bit set so that no device's
-// address (the other inputs' numbers) and neither loopback's 1 or 2 can be taken for one.
-juce::uint64 inputNumber(const juce::String& inputName)
-{
-    return (juce::uint64)inputName.hashCode64() | ((juce::uint64)1 << 63);
-}
 } // namespace
 
 InputManager::InputManager(InputSelection& s, Handler h)
@@ -37,12 +29,13 @@ InputManager::~InputManager()
         input->stop();
 }
 
-void InputManager::handleIncomingMidiMessage(juce::MidiInput* device, const juce::MidiMessage& message)
+void InputManager::close(int index)
 {
-    RealTimeThread::requestOnce("MIDI input");
-    MidiPacket::forEachMessage(message.getRawData(), message.getRawDataSize(),
-                               [this, device](const juce::MidiMessage& m)
-                               { handler(m, (juce::uint64)(juce::pointer_sized_uint)device); });
+    openInputs[index]->stop();
+    openInputs.remove(index);
+    const auto number = openNumbers.removeAndReturn(index);
+    if (onInputClosed)
+        onInputClosed(number);
 }
 
 juce::StringArray InputManager::getOpenInputNames() const
@@ -65,13 +58,8 @@ void InputManager::updateInputs()
         if (!selection.rows[(size_t)r].on)
         {
             for (int i = openInputs.size(); --i >= 0;)
-            {
                 if (openInputs[i]->getName() == name)
-                {
-                    openInputs[i]->stop();
-                    openInputs.remove(i);
-                }
-            }
+                    close(i);
             continue;
         }
 
@@ -79,13 +67,13 @@ void InputManager::updateInputs()
             continue;
 
         std::unique_ptr<MidiInputSource> opened;
+        const auto number = nextNumber++;
         for (auto& candidate : available)
         {
-            if (candidate.name == name)
+            if (candidate.name == name && openInputs.size() < maxOpenInputs)
             {
                 opened = MidiInputSource::open(
-                    candidate, *this, library,
-                    [this, input = inputNumber(name)](const juce::MidiMessage& m) { handler(m, input); },
+                    candidate, library, [this, number](const juce::MidiMessage& m) { handler(m, number); },
                     jack);
                 break;
             }
@@ -94,9 +82,13 @@ void InputManager::updateInputs()
         if (opened != nullptr)
         {
             openInputs.add(opened.release());
+            openNumbers.add(number);
             continue;
         }
 
+        if (openInputs.size() >= maxOpenInputs)
+            EngineLog::get().writef("%d inputs are open, the most there can be: one more is not opened",
+                                    maxOpenInputs);
         if (onInputOpenFailed)
             onInputOpenFailed();
         selection.rows[(size_t)r].on = false;
@@ -111,6 +103,12 @@ void InputManager::refreshInputList()
     for (auto& input : MidiInputSource::listAvailable(options.includeSystemDevices,
                                                       BmidiLibrary::get(options.libraryFileName), jack))
         names.add(input.name);
+
+    // Gone while it may have held keys: closed, so that they are released, and so that it is
+    // opened afresh when it comes back.
+    for (int i = openInputs.size(); --i >= 0;)
+        if (!names.contains(openInputs[i]->getName()))
+            close(i);
 
     for (int i = names.size(); --i >= 0;)
         if (names[i].contains(OutputPortBank::ownerName))

@@ -17,20 +17,28 @@ struct InputSelection
     };
 
     std::vector<Row> rows;
+    /** Inputs switched on that are away (unplugged, their program not running): the player's
+        choice stands, and they are on again when they come back. */
+    juce::StringArray awayButOn;
 
-    /** One row per name, in the given order; a device that stays keeps its state, a new one
-        starts off. */
+    /** One row per name, in the given order; a device that stays keeps its state, one that comes
+        back is as the player left it, a new one starts off. */
     void refresh(const juce::StringArray& names)
     {
         std::vector<Row> next;
         for (auto& name : names)
         {
-            bool on = false;
+            bool on = awayButOn.contains(name);
             for (auto& row : rows)
                 if (row.name == name)
                     on = row.on;
             next.push_back({name, on});
         }
+        for (auto& row : rows)
+            if (row.on && !names.contains(row.name))
+                awayButOn.addIfNotAlreadyThere(row.name);
+        for (auto& name : names)
+            awayButOn.removeString(name);
         rows = std::move(next);
     }
 

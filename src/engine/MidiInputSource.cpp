@@ -11,19 +11,47 @@
 
 namespace
 {
-class DeviceInput final : public MidiInputSource
+class DeviceInput final : public MidiInputSource, private juce::MidiInputCallback
 {
 public:
-    explicit DeviceInput(std::unique_ptr<juce::MidiInput> d)
-        : device(std::move(d))
+    explicit DeviceInput(Handler h)
+        : handler(std::move(h))
     {
     }
     ~DeviceInput() override { stop(); }
 
+    bool start(const juce::String& identifier)
+    {
+        device = juce::MidiInput::openDevice(identifier, this);
+        if (device == nullptr)
+            return false;
+        try
+        {
+            device->start();
+        }
+        catch (...)
+        {
+            return false;
+        }
+        return true;
+    }
+
     juce::String getName() const override { return deviceName(device->getName()); }
-    void stop() override { device->stop(); }
+    void stop() override
+    {
+        if (device != nullptr)
+            device->stop();
+    }
 
 private:
+    void handleIncomingMidiMessage(juce::MidiInput*, const juce::MidiMessage& message) override
+    {
+        RealTimeThread::requestOnce("MIDI input");
+        MidiPacket::forEachMessage(message.getRawData(), message.getRawDataSize(), handler);
+    }
+    void handlePartialSysexMessage(juce::MidiInput*, const juce::uint8*, int, double) override {}
+
+    const Handler handler;
     std::unique_ptr<juce::MidiInput> device;
 };
 
@@ -127,10 +155,8 @@ MidiInputSource::listAvailable(bool includeSystemDevices, const BmidiLibrary* li
     return result;
 }
 
-std::unique_ptr<MidiInputSource> MidiInputSource::open(const Available& input,
-                                                       juce::MidiInputCallback& deviceCallback,
-                                                       const BmidiLibrary* library, Handler handler,
-                                                       JackClient* jack)
+std::unique_ptr<MidiInputSource> MidiInputSource::open(const Available& input, const BmidiLibrary* library,
+                                                       Handler handler, JackClient* jack)
 {
     if (input.jackSource.isNotEmpty())
         return jack != nullptr ? JackMidiInput::open(*jack, input.jackSource, std::move(handler)) : nullptr;
@@ -146,17 +172,8 @@ std::unique_ptr<MidiInputSource> MidiInputSource::open(const Available& input,
         return bus;
     }
 
-    auto device = juce::MidiInput::openDevice(input.deviceIdentifier, &deviceCallback);
-    if (device == nullptr)
+    auto device = std::make_unique<DeviceInput>(std::move(handler));
+    if (!device->start(input.deviceIdentifier))
         return nullptr;
-
-    try
-    {
-        device->start();
-    }
-    catch (...)
-    {
-        return nullptr;
-    }
-    return std::make_unique<DeviceInput>(std::move(device));
+    return device;
 }

@@ -38,10 +38,8 @@ public:
     static juce::Array<Available> listAvailable(bool includeSystemDevices, const BmidiLibrary* library,
                                                 const JackClient* jack = nullptr);
 
-    /** Opens and starts; null when the device cannot be opened or started. A bus port or JACK
-        source delivers to handler. */
-    static std::unique_ptr<MidiInputSource> open(const Available& input,
-                                                 juce::MidiInputCallback& deviceCallback,
-                                                 const BmidiLibrary* library, Handler handler,
-                                                 JackClient* jack = nullptr);
+    /** Opens and starts; null when the device cannot be opened or started. Delivers whole
+        messages to handler, on the input's thread. */
+    static std::unique_ptr<MidiInputSource> open(const Available& input, const BmidiLibrary* library,
+                                                 Handler handler, JackClient* jack = nullptr);
 };

@@ -34,6 +34,12 @@ DelayedMidiMessageTimer& queueFrom(const MidiProcessor::Options& options)
     return options.queue != nullptr ? *options.queue : DelayedMidiMessageTimer::getInstance();
 }
 
+// Whether a count has just reached 1, 2, 4, 8...: a log line for each doubling, not each event.
+bool isPowerOfTwo(int n)
+{
+    return n > 0 && (n & (n - 1)) == 0;
+}
+
 bool jackWanted(const MidiProcessor::Options& options)
 {
     const char* setting = std::getenv("MARVOLANTO_JACK");
@@ -75,6 +81,14 @@ MidiProcessor::MidiProcessor(Models models, Options o)
     , pendingQuickLoad([this] { applyPendingQuickLoad(); })
     , monoSplitter(matrix, settings, delayedSender)
     , polySplitter(matrix, settings, delayedSender, options.voiceClock)
+    , worker(options.voiceClock == EngineClock::ownThread
+                 ? std::make_unique<MillisecondTicker>("EngineRequests",
+                                                       [this]
+                                                       {
+                                                           takeOverFromMessageThread();
+                                                           return false;
+                                                       })
+                 : nullptr)
 {
     delayedSender.registerCallback(callbackId, [this](const juce::MidiMessage& message, int& target)
                                    { deliver(target, message); });
@@ -87,11 +101,15 @@ MidiProcessor::MidiProcessor(Models models, Options o)
     { processInputMessage(message, loopbackInput); };
 
     startTimer(requestIntervalMs);
+    if (worker != nullptr)
+        worker->start();
 }
 
 MidiProcessor::~MidiProcessor()
 {
     stopTimer();
+    if (worker != nullptr)
+        worker->stop();
 
     // Nothing may arrive from the loopback port while the allocators go away (the input manager,
     // made after the processor, has closed the other inputs already).
@@ -130,9 +148,34 @@ void MidiProcessor::handlePendingRequests()
 
 void MidiProcessor::processInputMessage(const juce::MidiMessage& message, juce::uint64 input)
 {
-    if (!MidiRules::isNoteMessage(message))
+    // Asked for before this message arrived: a reset must not end a key struck after it.
+    takeOverFromMessageThread();
+
+    const bool isNote = MidiRules::isNoteMessage(message);
+    const bool isPedal = MidiRules::isController(message, MidiRules::sustainController);
+    if (!isNote && !isPedal)
     {
-        process(message, Way::asSwitched);
+        process(message, Way::asSwitched, 0);
+        postPendingQuickLoadIfSilent();
+        return;
+    }
+
+    auto* keys = inputKeys.find(input);
+    if (keys == nullptr)
+    {
+        // Merged with another input, its keys would end that input's: it is not heard at all.
+        const int dropped = untrackedInputMessages.fetch_add(1) + 1;
+        if (isPowerOfTwo(dropped))
+            EngineLog::get().writef("More than %d inputs play at once: %d note and pedal messages of the "
+                                    "others were dropped",
+                                    InputKeys::maxInputs, dropped);
+        return;
+    }
+
+    if (isPedal)
+    {
+        processPedal(message, *keys);
+        postPendingQuickLoadIfSilent();
         return;
     }
 
@@ -140,23 +183,49 @@ void MidiProcessor::processInputMessage(const juce::MidiMessage& message, juce::
     const int note = message.getNoteNumber();
     if (MidiRules::isNoteOff(message))
     {
-        process(message, wayOf(inputKeys.release(input, channel, note)));
+        const auto released = inputKeys.release(*keys, channel, note);
+        process(message, wayOf(released.passed), released.wasHeld ? -1 : 0);
+        postPendingQuickLoadIfSilent();
         return;
     }
 
     // The input lost the note-off of this key's last stroke: the key is released first, so it
     // is held once, as the hand holds it.
-    if (inputKeys.holds(input, channel, note))
-        process(juce::MidiMessage::noteOff(channel, note, (juce::uint8)64),
-                wayOf(inputKeys.release(input, channel, note)));
+    if (InputKeys::holds(*keys, channel, note))
+    {
+        const auto released = inputKeys.release(*keys, channel, note);
+        process(juce::MidiMessage::noteOff(channel, note, (juce::uint8)64), wayOf(released.passed),
+                released.wasHeld ? -1 : 0);
+    }
 
-    inputKeys.press(input, channel, note);
-    const Way taken = process(message, Way::asSwitched);
+    const int pressed = inputKeys.press(*keys, channel, note) ? 1 : 0;
+    const Way taken = process(message, Way::asSwitched, pressed);
     // Marked only once handed on: a reset meanwhile has then either ended it or come before it.
-    inputKeys.markPassedOn(input, channel, note,
-                           taken == Way::allPorts    ? InputKeys::Passed::toAllPorts
-                           : taken == Way::allocator ? InputKeys::Passed::toAllocator
-                                                     : InputKeys::Passed::no);
+    InputKeys::markPassedOn(*keys, channel, note,
+                            taken == Way::allPorts    ? InputKeys::Passed::toAllPorts
+                            : taken == Way::allocator ? InputKeys::Passed::toAllocator
+                                                      : InputKeys::Passed::no);
+    postPendingQuickLoadIfSilent();
+}
+
+void MidiProcessor::processPedal(const juce::MidiMessage& message, InputKeys::Input& keys)
+{
+    const int channel = message.getChannel();
+    const int value = message.getControllerValue();
+    const bool down = value > 0;
+    inputKeys.setPedal(keys, channel, down);
+    if (down)
+        liveInput.sustainValue.store(value);
+    else if (inputKeys.getHeldPedalCount() == 0)
+        liveInput.sustainValue.store(0);
+
+    // Where pedals meet (one channel in bypass, channel 1 of the allocators otherwise) the pedal
+    // is down while any that went down there still is: one foot lifted lifts no other's pedal.
+    Way way = Way::asSwitched;
+    if (!down && inputKeys.isOtherPedalPassedDown(keys, channel, switches.isBypassOn()))
+        way = Way::nowhere;
+    if (process(message, way, 0) != Way::nowhere && down)
+        InputKeys::markPedalPassedOn(keys, channel);
 }
 
 MidiProcessor::Way MidiProcessor::wayOf(InputKeys::Passed passed)
@@ -172,23 +241,14 @@ MidiProcessor::Way MidiProcessor::wayOf(InputKeys::Passed passed)
     }
 }
 
-MidiProcessor::Way MidiProcessor::process(const juce::MidiMessage& message, Way way)
+MidiProcessor::Way MidiProcessor::process(const juce::MidiMessage& message, Way way, int heldChange)
 {
     // The ports are written when this pass ends, after the allocators' locks are released.
     const EnginePass pass;
-    const bool isNote = MidiRules::isNoteMessage(message);
-    const int heldChange =
-        MidiRules::isNoteOn(message) ? 1 : (isNote && MidiRules::isNoteOff(message) ? -1 : 0);
-    heldInputNotes.fetch_add(heldChange);
-
-    if (isNote)
+    if (MidiRules::isNoteMessage(message))
     {
         liveInput.noteReceived(message);
         liveInput.heldNotes.fetch_add(heldChange);
-    }
-    else if (MidiRules::isController(message, MidiRules::sustainController))
-    {
-        liveInput.sustainValue.store(message.getControllerValue());
     }
 
     // Power off stops what is new; a note-off that follows its note-on goes through.
@@ -203,7 +263,11 @@ MidiProcessor::Way MidiProcessor::process(const juce::MidiMessage& message, Way 
     }
 
     if (MidiRules::isController(message, MidiRules::sustainController))
-        sustainValue.store(message.getControllerValue());
+    {
+        const int value = message.getControllerValue();
+        if (value > 0 || inputKeys.getHeldPedalCount() == 0)
+            sustainValue.store(value);
+    }
 
     const bool toAllPorts = way == Way::asSwitched ? switches.isBypassOn() : way == Way::allPorts;
     // Only a channel message changes on its way to the allocator, and it is short: a system
@@ -233,7 +297,6 @@ MidiProcessor::Way MidiProcessor::process(const juce::MidiMessage& message, Way 
                                  DelayedMidiMessageTimer::Order::acrossTargets);
     }
 
-    postPendingQuickLoadIfSilent();
     return toAllPorts ? Way::allPorts : Way::allocator;
 }
 
@@ -367,11 +430,17 @@ void MidiProcessor::deliver(int target, const juce::MidiMessage& message)
     soundingNotes.write(slot, message, [this, slot](const juce::MidiMessage& m) { writeToPort(slot, m); });
 }
 
-void MidiProcessor::writeToPort(int port, const juce::MidiMessage& message)
+void MidiProcessor::writeToPort(int port, const juce::MidiMessage& message, bool silencing)
 {
     // Called with the delay queue's lock held, which orders the posts of every thread.
-    if (!outbox.post(port, message) && LargeMessagePool::isStandIn(message))
-        longMessages.release(message);
+    if (!outbox.post(port, message, silencing))
+    {
+        if (LargeMessagePool::isStandIn(message))
+            longMessages.release(message);
+        if (isPowerOfTwo((int)outbox.getLostCount()))
+            EngineLog::get().writef("%s Port %02d: %lld messages lost to a full outbox (its writer stalled)",
+                                    OutputPortBank::ownerName, port + 1, (long long)outbox.getLostCount());
+    }
     if (EnginePass::isOpen())
         EnginePass::drainAtEnd(outbox, port);
     else
@@ -410,14 +479,34 @@ void MidiProcessor::setLoopbackEnabled(bool enabled)
     portBank.setLoopbackEnabled(enabled);
     if (jack != nullptr)
         jack->setLoopbackEnabled(enabled);
+    // Switched off, the loopback is an input that closed: what was played into it is let go.
+    if (!enabled)
+    {
+        releaseInput(loopbackInput);
+        releaseInput(jackLoopbackInput);
+    }
 }
 
 void MidiProcessor::silenceAllPorts()
 {
     for (int port = 0; port < numPorts; ++port)
     {
-        soundingNotes.releaseAll(port, [this, port](const juce::MidiMessage& m) { writeToPort(port, m); });
-        writeToPort(port, juce::MidiMessage::controllerEvent(1, MidiRules::allNotesOffController, 0));
+        auto write = [this, port](const juce::MidiMessage& m) { writeToPort(port, m, true); };
+        // Each note-off and pedal-up, and the All Notes Off that ends the silencing.
+        const int needed = soundingNotes.countReleases(port) + 1;
+        if (needed <= (int)outbox.getRoom(port))
+        {
+            soundingNotes.releaseAll(port, write);
+        }
+        else
+        {
+            soundingNotes.releaseAllByChannel(port, write);
+            const int fallbacks = silencingFallbacks.fetch_add(1) + 1;
+            EngineLog::get().writef("%s Port %02d: %d note-offs and pedal-ups do not fit its outbox; Sustain "
+                                    "Off and All Notes Off went to each channel instead (%d times so far)",
+                                    OutputPortBank::ownerName, port + 1, needed - 1, fallbacks);
+        }
+        write(juce::MidiMessage::controllerEvent(1, MidiRules::allNotesOffController, 0));
     }
 }
 
@@ -430,15 +519,14 @@ void MidiProcessor::releasePedalEverywhere(int channel)
 
 void MidiProcessor::postPendingQuickLoadIfSilent()
 {
-    if (heldInputNotes.load() == 0 && sustainValue.load() == 0)
+    if (inputKeys.getHeldKeyCount() == 0 && inputKeys.getHeldPedalCount() == 0)
         pendingQuickLoad.post();
 }
 
 void MidiProcessor::setAllocatorMode(int mode)
 {
-    allocatorMode.store(mode);
-    monoSplitter.reset();
-    polySplitter.reset();
+    askedMode.store(mode, std::memory_order_release);
+    handOver();
     auto& poly = polySplitter.getPolyObject();
 
     if (mode == 1 && !poly.isTimerRunning())
@@ -448,6 +536,69 @@ void MidiProcessor::setAllocatorMode(int mode)
 }
 
 void MidiProcessor::resetEngine()
+{
+    resetsAsked.fetch_add(1, std::memory_order_acq_rel);
+    handOver();
+}
+
+void MidiProcessor::releaseInput(juce::uint64 input)
+{
+    if (inputKeys.askRelease(input))
+        handOver();
+}
+
+void MidiProcessor::handOver()
+{
+    if (worker != nullptr)
+        worker->wake();
+    else
+        takeOverFromMessageThread();
+}
+
+bool MidiProcessor::isAnythingAsked() const
+{
+    return askedMode.load(std::memory_order_acquire) >= 0 ||
+           resetsAsked.load(std::memory_order_acquire) != resetsDone.load(std::memory_order_acquire) ||
+           inputKeys.isReleaseAsked();
+}
+
+void MidiProcessor::takeOverFromMessageThread()
+{
+    // Asked for again while being done: done again, by whoever is first to look.
+    while (isAnythingAsked())
+    {
+        if (takingOver.exchange(true, std::memory_order_acq_rel))
+            return;
+
+        const int mode = askedMode.exchange(-1, std::memory_order_acq_rel);
+        if (mode >= 0)
+        {
+            allocatorMode.store(mode);
+            monoSplitter.reset();
+            polySplitter.reset();
+        }
+
+        const int asked = resetsAsked.load(std::memory_order_acquire);
+        if (asked != resetsDone.load(std::memory_order_relaxed))
+        {
+            resetsDone.store(asked, std::memory_order_release);
+            resetNow();
+        }
+
+        inputKeys.releaseAsked(
+            [this](juce::uint64 input, int channel, int note)
+            { processInputMessage(juce::MidiMessage::noteOff(channel, note, (juce::uint8)64), input); },
+            [this](juce::uint64 input, int channel)
+            {
+                processInputMessage(
+                    juce::MidiMessage::controllerEvent(channel, MidiRules::sustainController, 0), input);
+            });
+
+        takingOver.store(false, std::memory_order_release);
+    }
+}
+
+void MidiProcessor::resetNow()
 {
     inputKeys.forgetPassedOn();
     monoSplitter.reset();

@@ -7,6 +7,7 @@
 #include "engine/JackClient.h"
 #include "engine/LargeMessagePool.h"
 #include "engine/LiveInputState.h"
+#include "engine/MillisecondTicker.h"
 #include "engine/MonoSplitter.h"
 #include "engine/OutputPortBank.h"
 #include "engine/PluginChains.h"
@@ -32,6 +33,9 @@
 
     Thread rules: processInputMessage runs on the input threads; sendToRow and sendToPort also
     on the voice timer and the delay queue's thread; everything else on the message thread.
+    The message thread takes none of the engine's locks: a reset, a mode switch and the release
+    of a closed input are handed over to the engine's threads (the next input message, or the
+    engine's own worker woken for it), so no engine thread ever waits for the message thread.
     Port writes are posted to the outbox under the delay queue's lock and written once the engine
     pass that made them ends, outside every lock. A message too long to be copied without
     allocating (a system exclusive) is copied once into a fixed pool shared by the ports, and a
@@ -56,7 +60,9 @@ public:
     {
         /** The delay queue; the process-wide one when null. */
         DelayedMidiMessageTimer* queue = nullptr;
-        /** Whether the voice timer runs on its own thread or is stepped by the caller. */
+        /** Whether the voice timer and the worker that takes resets over from the message thread
+            run on threads of their own, or are stepped by the caller (whose thread then does the
+            engine's side of a reset at once). */
         EngineClock voiceClock = EngineClock::ownThread;
         std::string libraryFileName = BmidiLibrary::defaultFileName;
         /** Where port writes go instead of the port bank: tests and benchmarks observe the
@@ -93,12 +99,22 @@ public:
     void sendToPort(const juce::MidiMessage& message, int port);
     void sendToAllPorts(const juce::MidiMessage& message);
 
+    /** Message thread: handed over to the engine's threads. */
     void setAllocatorMode(int mode);
     int getAllocatorMode() const { return allocatorMode.load(); }
+    /** Message thread: handed over to the engine's threads. */
     void resetEngine();
+    /** An input closed (switched off, unplugged, its program gone) and delivers no more: the
+        keys and pedals it held are released through the engine as if the player let go.
+        Message thread: handed over to the engine's threads. */
+    void releaseInput(juce::uint64 input);
+    /** Whether the engine's threads have yet to do something handed over to them. */
+    bool isHandOverPending() const { return isAnythingAsked(); }
     /** Silences every port once everything queued for the ports before it has been written:
         each note still sounding gets its note-off on its channel, the pedal comes up on every
-        channel it is down on, then controller 123. */
+        channel it is down on, then controller 123. A port whose outbox cannot take all of that
+        gets Sustain Off and All Notes Off on each channel it sounds on instead, which always fit.
+        Engine threads. */
     void allNotesOff();
     void applyPendingQuickLoad();
 
@@ -111,11 +127,19 @@ public:
     void setQuickLoadWaiting(bool waiting);
     void setLoopbackEnabled(bool enabled);
 
-    int getHeldInputNotes() const { return heldInputNotes.load(); }
+    /** Keys held over every input and channel; never below zero. */
+    int getHeldInputNotes() const { return inputKeys.getHeldKeyCount(); }
+    /** Pedals down over every input and channel. */
+    int getHeldPedals() const { return inputKeys.getHeldPedalCount(); }
     int getSustainValue() const { return sustainValue.load(); }
     /** The notes sounding on a port (written and not yet ended), ascending. */
     juce::Array<int> getSoundingNotes(int port) const { return soundingNotes.notes(port); }
     bool isPedalDown(int port, int channel) const { return soundingNotes.isPedalDown(port, channel); }
+
+    /** Silencings that had to fall back to All Notes Off on a port, and note and pedal messages
+        dropped from inputs past the number tracked; both are also written to the engine log. */
+    int getSilencingFallbacks() const { return silencingFallbacks.load(); }
+    int getUntrackedInputMessages() const { return untrackedInputMessages.load(); }
 
     OutputPortBank& getPortBank() { return portBank; }
     const LargeMessagePool& getLongMessages() const { return longMessages; }
@@ -162,7 +186,14 @@ private:
     };
     /** The input path; returns the way taken. A message going nowhere only updates the live
         input state. */
-    Way process(const juce::MidiMessage& message, Way way);
+    Way process(const juce::MidiMessage& message, Way way, int heldChange);
+    void processPedal(const juce::MidiMessage& message, InputKeys::Input& keys);
+    /** Engine threads: does what the message thread asked for, unless another engine thread is
+        doing it already. */
+    void takeOverFromMessageThread();
+    bool isAnythingAsked() const;
+    void handOver();
+    void resetNow();
     static Way wayOf(InputKeys::Passed passed);
     void postPendingQuickLoadIfSilent();
     void deliver(int target, const juce::MidiMessage& message);
@@ -177,7 +208,7 @@ private:
     void writeOut(int port, const juce::MidiMessage& message);
     void silenceAllPorts();
     void releasePedalEverywhere(int channel);
-    void writeToPort(int port, const juce::MidiMessage& message);
+    void writeToPort(int port, const juce::MidiMessage& message, bool silencing = false);
 
     juce::int64 callbackId;
     RoutingModel& matrix;
@@ -194,9 +225,16 @@ private:
     PortOutbox outbox;
     std::atomic<int> allocatorMode{0};
 
-    std::atomic<int> heldInputNotes{0};
     std::atomic<int> sustainValue{0};
     InputKeys inputKeys;
+    std::atomic<int> silencingFallbacks{0};
+    std::atomic<int> untrackedInputMessages{0};
+
+    // What the message thread asked the engine for, done by one engine thread at a time.
+    std::atomic<int> askedMode{-1};
+    std::atomic<int> resetsAsked{0};
+    std::atomic<int> resetsDone{0};
+    std::atomic<bool> takingOver{false};
     RowPortMemory rowPorts;
     SoundingNotes soundingNotes;
     // Silencings queued and delivered, both under the queue's lock.
@@ -214,6 +252,8 @@ private:
 
     MonoSplitter monoSplitter;
     PolySplitter polySplitter;
+    // Last, so it stops first: it works on everything above.
+    std::unique_ptr<MillisecondTicker> worker;
 
     JUCE_DECLARE_NON_COPYABLE(MidiProcessor)
 };

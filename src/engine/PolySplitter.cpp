@@ -54,15 +54,20 @@ void PolySplitter::dispatch(const juce::MidiMessage& message)
             RowList rows;
             if (splitNotes.takeNoteOff(note, rows))
                 sender.send(message, followers, rows);
+            else if (polyHolds[(size_t)note] > 1)
+                --polyHolds[(size_t)note];
             else
+            {
+                polyHolds[(size_t)note] = 0;
                 poly.addNoteEvent(message);
+            }
             return;
         }
 
         const int column = matrix.getSplitColumnForNote(note, false);
         if (column != RoutingModel::noSplit)
             startSplitNote(message, column);
-        else
+        else if (polyHolds[(size_t)note]++ == 0)
             poly.addNoteEvent(message);
         return;
     }

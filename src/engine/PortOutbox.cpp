@@ -14,7 +14,15 @@ PortOutbox::PortOutbox(int numPorts, Writer w, HandOver h)
         ports.push_back(std::make_unique<Port>());
 }
 
-bool PortOutbox::post(int port, const juce::MidiMessage& message)
+std::uint32_t PortOutbox::getRoom(int port) const
+{
+    if (port < 0 || port >= (int)ports.size())
+        return 0;
+    const auto& p = *ports[(size_t)port];
+    return capacity - (p.tail.load(std::memory_order_relaxed) - p.head.load(std::memory_order_acquire));
+}
+
+bool PortOutbox::post(int port, const juce::MidiMessage& message, bool silencing)
 {
     if (port < 0 || port >= (int)ports.size())
         return false;
@@ -22,7 +30,8 @@ bool PortOutbox::post(int port, const juce::MidiMessage& message)
     const auto tail = p.tail.load(std::memory_order_relaxed);
     // A slot that took a long message would allocate now and keep the memory after it is written.
     jassert(!LargeMessagePool::needsPool(message));
-    if (tail - p.head.load(std::memory_order_acquire) >= capacity || LargeMessagePool::needsPool(message))
+    const auto limit = silencing ? capacity : capacity - silencingReserve;
+    if (tail - p.head.load(std::memory_order_acquire) >= limit || LargeMessagePool::needsPool(message))
     {
         lost.fetch_add(1, std::memory_order_relaxed);
         return false;

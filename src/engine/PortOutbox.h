@@ -33,6 +33,9 @@ public:
 
     /** Room per port for messages released but not yet written. */
     static constexpr std::uint32_t capacity = 1024;
+    /** Kept free of everything but a silencing: Sustain Off and All Notes Off for each of the 16
+        channels and the closing All Notes Off always fit, however full the port is. */
+    static constexpr std::uint32_t silencingReserve = 2 * 16 + 1;
     static constexpr int maxPorts = 64;
     /** How long a writer writes what others posted since it began before it hands over: a
         quarter of the engine's 1 ms tick. */
@@ -44,8 +47,11 @@ public:
 
     /** Called with the delay queue's lock held: posts are ordered by it. False when the port's
         ring is full (its writer stalled for a long time), or for a message too long to be held
-        inline: the message is lost and counted. */
-    bool post(int port, const juce::MidiMessage& message);
+        inline: the message is lost and counted. Only a silencing may use the reserve. */
+    bool post(int port, const juce::MidiMessage& message, bool silencing = false);
+    /** What a silencing may still post to the port, the reserve included; with the queue's lock
+        held. */
+    std::uint32_t getRoom(int port) const;
 
     /** Writes what waits on the ports of the mask (bit p for port p), except ports another thread
         is writing. */

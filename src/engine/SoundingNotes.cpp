@@ -34,3 +34,14 @@ bool SoundingNotes::isPedalDown(int port, int channel) const
         return false;
     return (pedals[(size_t)port].load(std::memory_order_relaxed) & channelBit(channel)) != 0;
 }
+
+int SoundingNotes::countReleases(int port) const
+{
+    if (port < 0 || port >= numPorts)
+        return 0;
+    int n = 0;
+    for (int channel = 1; channel <= 16; ++channel)
+        for (int note = 0; note < 128; ++note)
+            n += counts[index(port, channel, note)].load(std::memory_order_relaxed) > 0 ? 1 : 0;
+    return n + __builtin_popcount(pedals[(size_t)port].load(std::memory_order_relaxed));
+}

@@ -70,6 +70,30 @@ public:
         releasePedal(port, allChannels, write);
     }
 
+    /** The messages releaseAll would write to the port. */
+    int countReleases(int port) const;
+
+    /** Ends everything on a port in at most two messages per channel: Sustain Off, then All
+        Notes Off, on each channel where a key sounds or the pedal is down. */
+    template<typename Write>
+    void releaseAllByChannel(int port, Write&& write)
+    {
+        for (int channel = 1; channel <= 16; ++channel)
+        {
+            bool sounded = false;
+            for (int note = 0; note < 128; ++note)
+                sounded =
+                    counts[index(port, channel, note)].exchange(0, std::memory_order_relaxed) > 0 || sounded;
+            const auto bit = channelBit(channel);
+            const bool pedal =
+                (pedals[(size_t)port].fetch_and((uint16_t)~bit, std::memory_order_relaxed) & bit) != 0;
+            if (!sounded && !pedal)
+                continue;
+            write(juce::MidiMessage::controllerEvent(channel, sustainController, 0));
+            write(juce::MidiMessage::controllerEvent(channel, allNotesOffController, 0));
+        }
+    }
+
     /** The pedal comes up on that channel (allChannels: on each) of a port, where it is down. */
     template<typename Write>
     void releasePedal(int port, int channel, Write&& write)
@@ -88,6 +112,7 @@ public:
 
 private:
     static constexpr int sustainController = 64;
+    static constexpr int allNotesOffController = 123;
     static constexpr juce::uint8 releaseVelocity = 127;
     static constexpr juce::uint8 restrikeVelocity = 64;
 

@@ -50,6 +50,7 @@ ApplicationState::ApplicationState(Options options)
         inputManager.updateInputs();
     };
     inputSelection.onRowSwitchedOff = [this](int) { settings.announceInputListChanged(); };
+    inputManager.onInputClosed = [this](juce::uint64 input) { processor.releaseInput(input); };
 
     processor.onQuickLoadRequest = [this](int slot) { quickLoad.requestLoad(slot); };
     processor.loadWaitingQuickLoad = [this] { return quickLoad.loadWaiting(); };

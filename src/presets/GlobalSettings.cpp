@@ -202,9 +202,15 @@ void GlobalSettings::applyStoredInputs()
         return;
     }
     for (const auto& name : storedActiveInputs)
+    {
+        bool present = false;
         for (auto& row : inputs.rows)
             if (row.name == name)
-                row.on = true;
+                row.on = present = true;
+        // Unplugged while the program was not running: on again when it is plugged in.
+        if (!present && name.isNotEmpty())
+            inputs.awayButOn.addIfNotAlreadyThere(name);
+    }
     settings.announceInputsChanged();
     settings.announceInputListChanged();
 }
@@ -233,6 +239,8 @@ juce::String GlobalSettings::createText() const
         for (const auto& row : inputs.rows)
             if (row.on)
                 addInput(row.name);
+        for (const auto& name : inputs.awayButOn)
+            addInput(name);
     }
     add("MidiInputSelector_ActiveInputs", activeInputs);
 

@@ -2,6 +2,7 @@
 #include "InvalidUtf8.h"
 #include "NoteListenerFunction.h"
 
+#include "engine/InputKeys.h"
 #include "engine/InputManager.h"
 #include "engine/StandaloneModels.h"
 
@@ -44,6 +45,7 @@ struct InputsTest : BusFixture, StandaloneModels
             [this](const juce::MidiMessage& m, juce::uint64 input)
             { processor->processInputMessage(m, input); },
             inputOptions);
+        inputManager->onInputClosed = [this](juce::uint64 input) { processor->releaseInput(input); };
     }
 
     ~InputsTest() override { inputManager.reset(); }
@@ -144,6 +146,10 @@ TEST_F(InputsTest, TheLoopbackPortPlaysIntoTheEngineWhenSwitchedOn)
     BMIDI_AppWrite(writer, bytes, 3);
     EXPECT_EQ(waitForNotes(1), std::vector<int>{64});
     BMIDI_AppClose(writer);
+
+    processor->setLoopbackEnabled(false);
+    EXPECT_EQ(waitForNotes(2), (std::vector<int>{64, 64})) << "switched off, it lets go of its key";
+    EXPECT_EQ(processor->getHeldInputNotes(), 0);
 }
 
 // A byte stream is cut into packets wherever the transport likes: running status and a message
@@ -232,4 +238,75 @@ TEST(DeviceNames, ASystemDevicesNameIsReadAsUtf8AndShownReplacedWhereItIsNot)
         EXPECT_EQ(MidiInputSource::deviceName(asTheFrameworkReadsIt(bytes)),
                   juce::String::fromUTF8(bytes.c_str()))
             << what;
+}
+
+TEST_F(InputsTest, AKeyboardThatGoesAwayHasItsKeysReleasedAndComesBackOn)
+{
+    inputManager->onInputDevicesChanged = [this]
+    {
+        inputs.refresh(inputManager->getKnownInputNames());
+        inputManager->updateInputs();
+    };
+    inputManager->refreshInputList();
+    inputs.rows[1].on = true; // "Test Keys"
+    inputManager->updateInputs();
+    ASSERT_EQ(inputManager->getOpenInputNames(), juce::StringArray("Test Keys"));
+
+    {
+        Keyboard keys("Test Keys");
+        keys.send({0x90, 60, 100, 0xb0, 64, 127});
+        ASSERT_EQ(waitForNotes(1), std::vector<int>{60});
+    }
+    for (int i = 0; i < 500 && processor->getHeldInputNotes() == 0; ++i)
+        std::this_thread::yield();
+    ASSERT_EQ(processor->getHeldInputNotes(), 1);
+
+    // Unplugged with the key and the pedal down.
+    ASSERT_EQ(BMIDI_RemovePort("Keys", BMIDI_GetPortIndexByName("Keys", "Test Keys")), BMIDI_OK);
+    inputManager->refreshInputList();
+    EXPECT_TRUE(inputManager->getOpenInputNames().isEmpty());
+    EXPECT_EQ(waitForNotes(2), (std::vector<int>{60, 60})) << "the key's release reaches the engine";
+    EXPECT_EQ(processor->getHeldInputNotes(), 0);
+    EXPECT_EQ(liveInput.heldNotes.load(), 0);
+    EXPECT_EQ(liveInput.sustainValue.load(), 0) << "its pedal is up too";
+
+    // Plugged in again: the player switched it on, so it is on.
+    int index = -1;
+    ASSERT_EQ(BMIDI_AddPort("Keys", "Test Keys", "", &index), BMIDI_OK);
+    inputManager->refreshInputList();
+    EXPECT_EQ(inputManager->getOpenInputNames(), juce::StringArray("Test Keys"));
+    ASSERT_EQ(inputs.rows.size(), 2u);
+    EXPECT_TRUE(inputs.rows[1].on);
+
+    Keyboard keys("Test Keys");
+    keys.play(62);
+    EXPECT_EQ(waitForNotes(3), (std::vector<int>{60, 60, 62}));
+}
+
+TEST_F(InputsTest, AtMostTheInputsTheEngineTracksAreOpenAtOnce)
+{
+    // Each open input has its own key tracking: one past the bound is refused, not merged.
+    int failures = 0;
+    inputManager->onInputOpenFailed = [&] { ++failures; };
+    inputs.rows.clear();
+    for (int i = 0; i <= InputManager::maxOpenInputs; ++i)
+    {
+        const auto name = "Many " + juce::String(i).paddedLeft('0', 3);
+        int index = -1;
+        ASSERT_EQ(BMIDI_AddPort("Many", name.toRawUTF8(), "", &index), BMIDI_OK);
+        inputs.rows.push_back({name, true});
+    }
+    inputManager->updateInputs();
+
+    EXPECT_EQ(inputManager->getOpenInputNames().size(), InputManager::maxOpenInputs);
+    EXPECT_EQ(failures, 1);
+    EXPECT_FALSE(inputs.rows.back().on);
+    EXPECT_LT(InputManager::maxOpenInputs + 2, InputKeys::maxInputs) << "room for the loopbacks too";
+
+    inputs.rows.front().on = false;
+    inputManager->updateInputs();
+    inputs.rows.back().on = true;
+    inputManager->updateInputs();
+    EXPECT_EQ(failures, 1) << "a place closed is free for the next";
+    EXPECT_EQ(inputManager->getOpenInputNames().size(), InputManager::maxOpenInputs);
 }

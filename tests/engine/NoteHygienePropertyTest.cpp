@@ -14,6 +14,10 @@
 // and real-time bytes, and keys are now and then only touched; every key pressed must sound on every
 // row it is routed to.
 //
+// Inputs also go away mid-note and come back, send releases of keys held since before the
+// start, hold pedals on several channels, and quick-loads are asked for while playing: a
+// quick-load waits exactly as long as any key or pedal of any input is down.
+//
 // MARVOLANTO_PROPERTY_EVENTS sets how many events are played in all (a longer run),
 // MARVOLANTO_PROPERTY_SEED the first performance's seed (to replay a failure), and
 // MARVOLANTO_PROPERTY_TRACE=1 prints what is played and what each port receives.
@@ -40,6 +44,7 @@ struct Input
     std::set<int> held;
     std::set<int> passedThrough; // keys struck in bypass, and held since
     bool pedal = false;
+    std::set<int> otherPedals; // channels besides its own with the pedal down
 };
 
 /** One random configuration and performance, from one seed, with the invariants checked as it
@@ -76,7 +81,12 @@ public:
         e.settings.setMemoryResetTime(pick(100, 2000));
         e.setVoices(anyVoiceCount());
 
-        inputs.resize((size_t)pick(1, 3));
+        // Now and then more inputs than any fixed small table would keep apart.
+        // Half the performances have inputs come and go and quick-loads asked for; the others
+        // have very short key presses, whose every-key-sounds check needs hands that stay.
+        handsComeAndGo = chance(0.5);
+        inputs.resize((size_t)(chance(0.1) ? pick(17, 24) : pick(1, 3)));
+        watchQuickLoads();
         for (size_t i = 0; i < inputs.size(); ++i)
         {
             inputs[i].number = i + 1;
@@ -90,10 +100,13 @@ public:
         for (int i = 0; i < count && failure.empty(); ++i)
         {
             ++events;
-            if (chance(shortPressChance))
+            if (!handsComeAndGo && chance(shortPressChance))
                 playShortPress();
+            else if (handsComeAndGo && chance(0.1))
+                playHandsEvent();
             else
                 playOneEvent();
+            checkQuickLoad();
             step(chance(0.3) ? 0 : pick(1, 40));
             if (chance(0.04))
                 holdStill();
@@ -116,8 +129,12 @@ public:
             if (input.pedal)
                 send(input, juce::MidiMessage::controllerEvent(input.channel, 64, 0));
             input.pedal = false;
+            for (int channel : input.otherPedals)
+                send(input, juce::MidiMessage::controllerEvent(channel, 64, 0));
+            input.otherPedals.clear();
         }
         flushPackets();
+        checkQuickLoad();
         step(settleTicks);
         e.drain();
         step(0);
@@ -394,12 +411,8 @@ private:
     // Of the short presses, those played from rest and checked for where they sound.
     static constexpr double checkedPressChance = 0.2;
 
-    PacketStream& streamOf(const Input& input)
-    {
-        if (streams.size() < inputs.size())
-            streams.resize(inputs.size());
-        return streams[(size_t)(input.number - 1)];
-    }
+    /** An input that vanished and came back has a new number, and its stream starts afresh. */
+    PacketStream& streamOf(const Input& input) { return streams[input.number]; }
 
     void sendPacket(const Input& input, PacketStream& stream, const juce::uint8* bytes, int size)
     {
@@ -496,7 +509,8 @@ private:
     {
         auto& input = anyInput();
         const int note = pick(24, 100);
-        bool checked = powerOn && chance(checkedPressChance);
+        // A quick-load waiting for the hands loads (and silences) at the release that frees them.
+        bool checked = powerOn && !quickLoadWaiting && chance(checkedPressChance);
         if (checked)
         {
             // The hands lift first, and everything they set going comes to rest.
@@ -545,7 +559,123 @@ private:
                  " did not sound on every row it is routed to");
     }
 
-    std::vector<PacketStream> streams;
+    std::map<juce::uint64, PacketStream> streams;
+
+    // ---- Inputs coming and going, stray releases, pedals on several channels, quick-loads ----
+
+    bool handsAreFree() const
+    {
+        for (auto& input : inputs)
+            if (!input.held.empty() || input.pedal || !input.otherPedals.empty())
+                return false;
+        return true;
+    }
+
+    /** As the quick-load slots do: a waiting slot is loaded by the engine once it finds the
+        hands free, and loading resets the engine. */
+    void watchQuickLoads()
+    {
+        e.processor->loadWaitingQuickLoad = [this]
+        {
+            // Asked for when the hands were last free: the slot looks again before it loads.
+            if (!quickLoadWaiting || !liveHandsAreFree())
+                return false;
+            quickLoadWaiting = false;
+            return true;
+        };
+    }
+
+    void playHandsEvent()
+    {
+        auto& input = anyInput();
+        const int action = pick(0, 99);
+        if (action < 20)
+        {
+            // Unplugged, its port removed or its program gone, and back as a new opening.
+            note("input " + std::to_string(input.number) + " goes away");
+            e.processor->releaseInput(input.number);
+            input.number = nextInputNumber++;
+            input.held.clear();
+            input.passedThrough.clear();
+            input.pedal = false;
+            input.otherPedals.clear();
+        }
+        else if (action < 45)
+        {
+            // The release of a key held since before the start, as a note-off or a note-on
+            // with velocity 0.
+            const int key = pick(0, 127);
+            if (input.held.count(key) == 0)
+                send(input, chance(0.5) ? juce::MidiMessage::noteOff(input.channel, key, (juce::uint8)0)
+                                        : juce::MidiMessage::noteOn(input.channel, key, (juce::uint8)0));
+        }
+        else if (action < 75)
+        {
+            // A pedal on another channel of the same input.
+            const int channel = pick(1, 16);
+            if (channel == input.channel)
+                return;
+            const bool down = input.otherPedals.count(channel) == 0;
+            if (down)
+                input.otherPedals.insert(channel);
+            else
+                input.otherPedals.erase(channel);
+            send(input, juce::MidiMessage::controllerEvent(channel, 64, down ? pick(1, 127) : 0));
+        }
+        else
+        {
+            askForQuickLoad();
+        }
+    }
+
+    /** What the quick-load slots see, which must be what the hands do. */
+    bool liveHandsAreFree()
+    {
+        const bool free = e.liveInput.heldNotes.load() <= 0 && e.liveInput.sustainValue.load() == 0;
+        if (free != handsAreFree())
+            fail(std::string("the live input says the hands are ") + (free ? "free" : "busy") +
+                 " when they are not");
+        return free;
+    }
+
+    void askForQuickLoad()
+    {
+        // The request comes once the bytes played so far have reached the engine.
+        flushPackets();
+        const bool free = liveHandsAreFree();
+        note(free ? "quick-load at once" : "quick-load waits");
+        if (free)
+        {
+            e.processor->resetEngine();
+            return;
+        }
+        quickLoadWaiting = true;
+        e.processor->setQuickLoadWaiting(true);
+    }
+
+    void checkQuickLoad()
+    {
+        e.processor->handlePendingRequests();
+        // A message cut short in its packet has not reached the engine yet: the counts are
+        // compared once every input's bytes are through.
+        for (auto& input : inputs)
+            if (!streamOf(input).unsent.empty())
+                return;
+        if (quickLoadWaiting && handsAreFree())
+            fail("a quick-load still waits with every key and pedal up");
+        int held = 0;
+        for (auto& input : inputs)
+            held += (int)input.held.size();
+        if (e.processor->getHeldInputNotes() != held)
+            fail("the engine counts " + std::to_string(e.processor->getHeldInputNotes()) +
+                 " keys held, not " + std::to_string(held));
+    }
+
+    bool quickLoadWaiting = false;
+    bool handsComeAndGo = false;
+    juce::uint64 nextInputNumber = 1000;
+
+    // ---- end of inputs coming and going ----
 
     const bool tracing = envNumber("MARVOLANTO_PROPERTY_TRACE", 0) != 0;
     std::mt19937 random;

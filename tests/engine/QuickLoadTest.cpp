@@ -133,3 +133,46 @@ TEST_F(QuickLoadTest, Controller31PicksTheSlotByItsValue)
     EXPECT_EQ(slots.getLoadedSlot(), 3);
     EXPECT_TRUE(ports.hanging().empty());
 }
+
+TEST_F(QuickLoadTest, AStrayNoteOffLeavesTheWaitForAHeldChord)
+{
+    // A key held while the program started is released: the engine never saw it pressed.
+    play(juce::MidiMessage::noteOff(1, 100, (juce::uint8)0), 1);
+    play(juce::MidiMessage::noteOn(3, 100, (juce::uint8)0), 2);
+    settle();
+
+    chord({60, 64}, true);
+    slots.requestLoad(3);
+    settle();
+    EXPECT_TRUE(slots.isWaiting(3)) << "the chord is held";
+    EXPECT_NE(arrangement.getNumVoices(), 4);
+
+    chord({60, 64}, false);
+    EXPECT_EQ(slots.getLoadedSlot(), 3);
+    EXPECT_EQ(arrangement.getNumVoices(), 4);
+}
+
+TEST_F(QuickLoadTest, TheWaitEndsOnlyWhenThePedalsOfEveryInputAndChannelAreUp)
+{
+    play(juce::MidiMessage::controllerEvent(1, 64, 127), 1); // keyboard A
+    play(juce::MidiMessage::controllerEvent(2, 64, 100), 2); // keyboard B
+    play(juce::MidiMessage::controllerEvent(5, 64, 90), 2);  // B's second channel
+    settle();
+    slots.requestLoad(3);
+    settle();
+    ASSERT_TRUE(slots.isWaiting(3));
+
+    play(juce::MidiMessage::controllerEvent(2, 64, 0), 2);
+    play(juce::MidiMessage::controllerEvent(1, 64, 0), 2); // B never held channel 1 down
+    settle();
+    EXPECT_TRUE(slots.isWaiting(3)) << "A and B's channel 5 still hold their pedals";
+    play(juce::MidiMessage::controllerEvent(5, 64, 0), 2);
+    settle();
+    EXPECT_TRUE(slots.isWaiting(3)) << "A still holds its pedal";
+    EXPECT_NE(arrangement.getNumVoices(), 4);
+
+    play(juce::MidiMessage::controllerEvent(1, 64, 0), 1);
+    settle();
+    EXPECT_EQ(slots.getLoadedSlot(), 3);
+    EXPECT_EQ(arrangement.getNumVoices(), 4);
+}

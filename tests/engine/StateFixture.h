@@ -44,7 +44,10 @@ struct StateFixture
         }
     }
 
-    void play(const juce::MidiMessage& m) { state->getProcessor().processInputMessage(m); }
+    void play(const juce::MidiMessage& m, juce::uint64 input = 0)
+    {
+        state->getProcessor().processInputMessage(m, input);
+    }
 
     std::vector<PortWrite> takeWrites()
     {

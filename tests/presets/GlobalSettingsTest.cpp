@@ -494,9 +494,11 @@ TEST_F(GlobalSettingsTest, InputsNotListedYetAreAppliedOnceTheyAreAndKeptUntilTh
     EXPECT_TRUE(models.inputs.rows[0].on);
     EXPECT_FALSE(models.inputs.rows[1].on);
     EXPECT_EQ(counter.listChanges, 1);
-    // Applied, the file follows the rows: an absent device is no longer kept.
-    EXPECT_TRUE(
-        element(global->createText(), "MidiInputSelector_ActiveInputs").contains("Input_0=\"Keys\"/>"));
+    // Applied, the file follows the rows and still keeps the device not plugged in.
+    EXPECT_TRUE(element(global->createText(), "MidiInputSelector_ActiveInputs")
+                    .contains("Input_0=\"Keys\" Input_1=\"Pads\"/>"));
+    models.inputs.refresh({"Keys", "Organ", "Pads"});
+    EXPECT_TRUE(models.inputs.rows[2].on) << "plugged in, it is on";
     models.settings.removeListener(&counter);
 }
 

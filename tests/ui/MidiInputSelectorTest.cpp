@@ -77,8 +77,8 @@ TEST_F(MidiInputSelectorTest, DevicesThatStayKeepTheirStateAcrossARefresh)
     refresh({"Gamma Keys"});
     refresh({"Beta Keys", "Gamma Keys"});
     EXPECT_EQ(shown(),
-              (std::vector<std::pair<juce::String, bool>>{{"Beta Keys", false}, {"Gamma Keys", true}}))
-        << "a device that went and came back returns switched off";
+              (std::vector<std::pair<juce::String, bool>>{{"Beta Keys", true}, {"Gamma Keys", true}}))
+        << "a device that went and came back is as the player left it";
 }
 
 TEST_F(MidiInputSelectorTest, TwelveDevicesInAHundredPixelsScroll)

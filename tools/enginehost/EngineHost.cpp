@@ -131,8 +131,11 @@ int main(int argc, char** argv)
         const auto& portBank = state.getProcessor().getPortBank();
         if (portBank.getOpenOutcome() != OutputPortBank::success)
             std::cerr << "ports not open: outcome " << portBank.getOpenOutcome() << std::endl;
-        // Setting the voice count reset the allocator, which opened an analysis window of its
-        // own; a key played within it would be analysed early.
+        // The resets of the settings above are the engine's to do; then setting the voice count
+        // has reset the allocator, which opened an analysis window of its own; a key played within
+        // it would be analysed early.
+        for (int waited = 0; state.getProcessor().isHandOverPending() && waited < startLimitMs; ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         auto& poly = state.getProcessor().getPolySplitter().getPolyObject();
         for (int waited = 0; poly.isTimerRunning() && poly.isAnalysisPending() && waited < startLimitMs;
              ++waited)
