@@ -43,8 +43,14 @@ PluginChains::PluginChains()
 
 PluginChains::~PluginChains()
 {
+    detachFromQueue();
+}
+
+void PluginChains::detachFromQueue()
+{
     if (queue != nullptr)
         queue->removeCallback(ownerId);
+    queue = nullptr;
 }
 
 bool PluginChains::process(int row, juce::MidiMessage& message)

@@ -57,6 +57,10 @@ public:
             onPluginSend(message, row);
     }
 
+    /** Lets go of the delay queue before it goes: nothing timed comes back from then on. The
+        processor calls it as it goes, with the queue's lock held. */
+    void detachFromQueue();
+
     /** Queues a plug-in's timed message (see ChainPlugin::schedule). */
     void schedule(const ChainPlugin& plugin, const juce::MidiMessage& message, int delay);
 
