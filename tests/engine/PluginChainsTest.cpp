@@ -1,8 +1,11 @@
 #include "engine/PluginChains.h"
+#include "engine/DelayedMidiMessageTimer.h"
+#include "engine/PluginProcessor.h"
 #include "engine/TransposerProcessor.h"
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <thread>
 
 namespace
@@ -182,4 +185,44 @@ TEST(PluginChains, APluginOwedANoteOffGetsItWithTheNoteItSawAndANewOneNever)
     chains.replace(0, 0, nullptr);
     chains.replace(0, 1, nullptr);
     chains.replace(0, 2, nullptr);
+}
+
+TEST(PluginChains, PlugInsAreMadeInstalledRemovedAndDestroyedWithoutTheDelayQueuesLock)
+{
+    // The queue's lock held elsewhere stands for an engine thread at work: editing the chain on
+    // the message thread must never wait for it (nor, the other way round, keep it waiting).
+    DelayedMidiMessageTimer queue{EngineClock::steppedByCaller};
+    PluginChains chains;
+    auto first = PluginProcessor::create(PluginProcessor::repeaterType, 4, 120, queue);
+    chains.replace(4, 0, first.get()); // the chain's one registration with the queue
+
+    std::promise<void> locked;
+    std::promise<void> unlock;
+    std::thread engine(
+        [&]
+        {
+            const juce::ScopedLock sl(queue.getLock());
+            locked.set_value();
+            unlock.get_future().wait();
+        });
+    locked.get_future().wait();
+
+    auto edits =
+        std::async(std::launch::async,
+                   [&]
+                   {
+                       for (const char* type : {PluginProcessor::repeaterType, PluginProcessor::triggerType,
+                                                PluginProcessor::transposerType})
+                       {
+                           auto plugin = PluginProcessor::create(type, 4, 120, queue);
+                           auto previous = chains.replace(4, 0, plugin.get());
+                           EXPECT_EQ(chains.replace(4, 0, previous), plugin.get());
+                       }
+                   });
+    const bool done = edits.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    unlock.set_value();
+    engine.join();
+    edits.wait();
+    EXPECT_TRUE(done) << "an edit waited for the delay queue's lock";
+    chains.replace(4, 0, nullptr);
 }
