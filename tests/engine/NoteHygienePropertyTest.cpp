@@ -347,7 +347,21 @@ private:
         ports.apply(writes);
         if (ports.unmatchedNoteOffs > 0)
             fail("a note-off that ends nothing on its port");
+        if (plugins != nullptr)
+            checkAllNotesOffOnlyFromResets(writes);
         lastWrites = writes;
+    }
+
+    /** A reset silences every port in one go; an "All Notes Off" on some ports only (a plug-in's)
+        would end notes the player has just started. */
+    void checkAllNotesOffOnlyFromResets(const std::vector<PortWrite>& writes)
+    {
+        std::set<int> silenced;
+        for (auto& w : writes)
+            if (w.status() == 0xb0 && w.data1() == 123)
+                silenced.insert(w.port);
+        if (!silenced.empty() && silenced.size() < (size_t)MidiProcessor::numPorts)
+            fail("All Notes Off on port " + std::to_string(*silenced.begin()) + " outside a reset");
     }
 
     void humanize()
