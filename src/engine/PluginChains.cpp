@@ -114,9 +114,10 @@ bool PluginChains::answerNoteOff(int row, juce::MidiMessage& message)
     auto& r = rows[(size_t)row];
     const Pass pass(r);
 
+    // No note-on of this key is sounding from here: nothing is owed a note-off, nothing is ended.
     Record record;
     if (!take(row, message.getChannel(), message.getNoteNumber(), record))
-        return runAsItIs(r, message);
+        return false;
 
     for (int i = 0; i < record.numStages; ++i)
     {

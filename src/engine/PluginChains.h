@@ -38,7 +38,8 @@ public:
     ~PluginChains();
 
     /** Runs the row's plug-ins in slot order; false when one swallowed the message.
-        Controller 123 passes every plug-in untouched. A note-off is answered from the ledger. */
+        Controller 123 passes every plug-in untouched. A note-off is answered from the ledger;
+        one for a key that sounds nothing from this row goes nowhere. */
     bool process(int row, juce::MidiMessage& message);
 
     /** Installs a plug-in (or none) in a slot and returns the one it replaced, once no engine
@@ -88,9 +89,9 @@ private:
     };
 
     // Per row and note, the records of the note-ons still sounding, oldest first. A key struck
-    // again the same way adds to its record; ways beyond these are not recorded, and their
-    // note-offs run the chain as it is.
-    static constexpr int recordsPerKey = 4;
+    // again the same way adds to its record; the same key held on one row in more ways than this
+    // at once (other channels, other chains) is more than any playing brings, and not recorded.
+    static constexpr int recordsPerKey = 8;
     struct KeyRecords
     {
         std::array<Record, recordsPerKey> records{};

@@ -130,17 +130,13 @@ TEST(PluginChains, AHeldKeysNoteOffComesOutAsItsNoteOnDidWhateverTheChainIsNow)
     PluginChains chains;
     TransposerProcessor transposer{0};
     chains.replace(0, 0, &transposer);
-    auto run = [&](juce::MidiMessage m)
-    {
-        EXPECT_TRUE(chains.process(0, m));
-        return m.getNoteNumber();
-    };
+    auto run = [&](juce::MidiMessage m) { return chains.process(0, m) ? m.getNoteNumber() : -1; };
 
     EXPECT_EQ(run(note(60)), 60);
     transposer.setTranspositionText("12");
     EXPECT_EQ(run(juce::MidiMessage::noteOff(1, 60)), 60) << "note 60 is the one sounding";
-    EXPECT_EQ(run(juce::MidiMessage::noteOff(1, 60)), 72)
-        << "a note-off no note-on left runs the chain as it is";
+    EXPECT_EQ(run(juce::MidiMessage::noteOff(1, 60)), -1)
+        << "a note-off for a key that sounds nothing from the row goes nowhere";
 
     EXPECT_EQ(run(juce::MidiMessage::noteOn(1, 62, (juce::uint8)90)), 74);
     EXPECT_EQ(run(juce::MidiMessage::noteOn(2, 62, (juce::uint8)90)), 74);
@@ -155,7 +151,7 @@ TEST(PluginChains, AHeldKeysNoteOffComesOutAsItsNoteOnDidWhateverTheChainIsNow)
     EXPECT_EQ(run(juce::MidiMessage::noteOff(2, 62)), 61)
         << "the Transposer gone, answered for by the record";
     EXPECT_EQ(run(juce::MidiMessage::noteOff(2, 62)), 61);
-    EXPECT_EQ(run(juce::MidiMessage::noteOff(2, 62)), 62);
+    EXPECT_EQ(run(juce::MidiMessage::noteOff(2, 62)), -1);
 }
 
 TEST(PluginChains, APluginOwedANoteOffGetsItWithTheNoteItSawAndANewOneNever)
