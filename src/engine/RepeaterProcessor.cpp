@@ -31,7 +31,6 @@ juce::MidiMessage withVelocity(const juce::MidiMessage& m, int velocity)
 {
     return juce::MidiMessage::noteOn(m.getChannel(), m.getNoteNumber(), (juce::uint8)velocity);
 }
-
 } // namespace
 
 RepeaterProcessor::RepeaterProcessor(int row, int initialTempo, DelayedMidiMessageTimer& delayQueue)

@@ -32,6 +32,8 @@ long long envNumber(const char* name, long long fallback)
 constexpr int settleTicks = 600;
 // Hands held still this long after settling must leave every port silent.
 constexpr int quietTicks = 100;
+// A Repeater's note lasts up to a step: 1,500 ticks at 60 bpm in dotted quarters.
+constexpr int repetitionTicks = 1500;
 
 struct Input
 {
@@ -101,15 +103,6 @@ public:
         for (auto& row : plugins)
             for (auto& p : row)
                 if (p != nullptr && p->typeName == PluginProcessor::repeaterType)
-                    return true;
-        return false;
-    }
-
-    bool any() const
-    {
-        for (auto& row : plugins)
-            for (auto& p : row)
-                if (p != nullptr)
                     return true;
         return false;
     }
@@ -545,12 +538,13 @@ private:
         anything, and every note sounding must be one a key holds. */
     void holdStill()
     {
-        step(settleTicks);
-        step(quietTicks);
         // A Repeater plays on while its keys are held, and a Transposer sounds other notes than the
-        // keys: with plug-ins, what stays to check here is that nothing is cut.
+        // keys (also once it is gone, until they are released): with plug-ins, what stays to check
+        // here is that nothing is cut, and that nothing sounds with the power off.
         const bool repeating = plugins != nullptr && plugins->hasRepeater();
-        const bool shifted = plugins != nullptr && plugins->any();
+        const bool shifted = plugins != nullptr;
+        step(settleTicks + (repeating ? repetitionTicks : 0));
+        step(quietTicks);
         if (!lastWrites.empty() && !repeating)
             fail("port " + std::to_string(lastWrites.front().port) +
                  " played while the keys were held still (" + std::to_string(lastWrites.size()) +
