@@ -327,12 +327,12 @@ bool RepeaterProcessor::processMessage(juce::MidiMessage& message)
         if (joins && untilBeat > 0)
         {
             played.setTimeStamp(gridOffset.load(std::memory_order_relaxed));
-            repeat(played, rowIndex, (int)untilBeat);
+            repeat(played, rowIndex, (int)untilBeat, true);
         }
         else
         {
             played.setTimeStamp(0.0);
-            repeat(played, rowIndex, -1);
+            repeat(played, rowIndex, -1, true);
         }
         return false;
     }
@@ -372,7 +372,7 @@ void RepeaterProcessor::onRepeatDue(const juce::MidiMessage& message, int row)
 {
     if (message.isNoteOn(false))
     {
-        repeat(message, row, -1);
+        repeat(message, row, -1, false);
         return;
     }
     if (message.isNoteOff(true))
@@ -383,7 +383,7 @@ void RepeaterProcessor::onRepeatDue(const juce::MidiMessage& message, int row)
     }
 }
 
-void RepeaterProcessor::repeat(const juce::MidiMessage& message, int row, int beatDelay)
+void RepeaterProcessor::repeat(const juce::MidiMessage& message, int row, int beatDelay, bool pressed)
 {
     const int note = message.getNoteNumber();
     bool isFirst = false;
@@ -404,6 +404,10 @@ void RepeaterProcessor::repeat(const juce::MidiMessage& message, int row, int be
         currentStep.store((step + 1) % count, std::memory_order_relaxed);
     else if (--step < 0)
         step = count - 1;
+    // A step beyond a count lowered meanwhile is silent until the pattern wraps; a key just
+    // pressed sounds on the step it would wrap to.
+    if (pressed)
+        step %= count;
 
     if (isStepOnWhilePlaying(step))
     {

@@ -99,8 +99,8 @@ private:
     bool isStepOnWhilePlaying(int step) const noexcept;
     void sendStepController(const juce::MidiMessage& message, int row);
     /** Sounds a repetition (if its step is on) and queues its note-off and the next one: one step
-        on, or after beatDelay ticks when it is >= 0. */
-    void repeat(const juce::MidiMessage& message, int row, int beatDelay);
+        on, or after beatDelay ticks when it is >= 0. `pressed`: the key's first, at its press. */
+    void repeat(const juce::MidiMessage& message, int row, int beatDelay, bool pressed);
 
     DelayedMidiMessageTimer& queue;
 

@@ -286,9 +286,17 @@ TEST_F(RepeaterTest, LoweringTheStepCountWhileRepeatingReadsMissingStepsAsOff)
     press(60);
     runUntil(2800); // repetitions on steps 0 to 5 have played; the next is step 6
     repeater->setNumSteps(4);
+    runUntil(2900);
+    press(64);
     runUntil(4100);
-    EXPECT_EQ(ticksOf(noteOns(sent)), (std::vector<int>{0, 500, 1000, 1500, 2000, 2500, 3500, 4000}))
+    std::map<int, std::vector<int>> ticksByNote;
+    for (auto& s : noteOns(sent))
+        ticksByNote[s.message.getNoteNumber()].push_back(s.tick);
+    EXPECT_EQ(ticksByNote[60], (std::vector<int>{0, 500, 1000, 1500, 2000, 2500, 3500, 4000}))
         << "step 6 no longer exists: silent; then the pattern wraps to step 4 of 4";
+    EXPECT_EQ(ticksByNote[64], (std::vector<int>{2900, 3000, 3500, 4000}))
+        << "a key pressed meanwhile sounds at once, on the step the pattern wraps to, then on the beat "
+           "(on the step before the first key's, which exists)";
 }
 
 TEST_F(RepeaterTest, TheStepperOutputAndItsControllerAreSwallowedTogether)
