@@ -185,6 +185,7 @@ void DelayedMidiMessageTimer::hiResTimerCallback()
     const juce::ScopedLock sl(lock);
 
     ticking = true;
+    ++tickCount;
     kept = 0;
     next = 0;
 

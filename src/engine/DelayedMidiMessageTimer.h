@@ -66,6 +66,12 @@ public:
 
     int getNumWaiting() const;
 
+    /** Ticks begun so far, and whether one is delivering now; both read with the lock held. A
+        message queued with delay d leaves on tick getTickCount() + d, or, queued from inside a
+        tick (counted down once in that same tick), on tick getTickCount() + d - 1. */
+    juce::int64 getTickCount() const noexcept { return tickCount; }
+    bool isTicking() const noexcept { return ticking; }
+
 private:
     struct Entry
     {
@@ -100,6 +106,7 @@ private:
     // entries between have left during this tick.
     std::vector<Entry> entries;
     bool ticking = false;
+    juce::int64 tickCount = 0;
     size_t kept = 0;
     size_t next = 0;
 

@@ -122,9 +122,11 @@ MidiProcessor::~MidiProcessor()
     // Nothing posts to the outbox any more; a pass that posted may still be writing from it.
     outbox.waitForDrains();
     {
-        // Plug-ins send their own messages from the queue's callbacks, under its lock.
+        // Plug-ins send their own messages from the queue's callbacks, under its lock. The chains
+        // may outlive the queue.
         const juce::ScopedLock sl(delayedSender.getLock());
         chains.onPluginSend = nullptr;
+        chains.detachFromQueue();
     }
 }
 

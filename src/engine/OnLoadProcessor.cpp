@@ -1,7 +1,5 @@
 #include "engine/OnLoadProcessor.h"
 
-#include "engine/MidiRules.h"
-
 namespace
 {
 constexpr juce::uint8 noteOffVelocity = 127;
@@ -30,26 +28,7 @@ std::optional<juce::MidiMessage> OnLoadProcessor::Row::getTriggerMessage() const
 OnLoadProcessor::OnLoadProcessor(int row, DelayedMidiMessageTimer& delayQueue)
     : PluginProcessor(triggerType, row)
     , queue(delayQueue)
-    , ownerId(juce::Random::getSystemRandom().nextInt64())
 {
-    queue.registerCallback(ownerId, [this](const juce::MidiMessage& message, int&) { followUpDue(message); });
-}
-
-OnLoadProcessor::~OnLoadProcessor()
-{
-    // After this the queue drops what is still waiting for the Trigger: a note already sounding
-    // is ended now rather than never.
-    queue.removeCallback(ownerId);
-    for (int note = 0; note < 128; ++note)
-        if (pendingNoteOffs[(size_t)note].load() > 0)
-            send(juce::MidiMessage::noteOff(1, note, noteOffVelocity));
-}
-
-void OnLoadProcessor::followUpDue(const juce::MidiMessage& message)
-{
-    if (message.isNoteOff())
-        pendingNoteOffs[(size_t)message.getNoteNumber()].fetch_sub(1);
-    send(message);
 }
 
 void OnLoadProcessor::setRowEnabled(int index, bool enabled)
@@ -148,13 +127,7 @@ void OnLoadProcessor::trigger()
 
         send(*message);
         if (message->isNoteOn(false))
-        {
-            const int note = message->getNoteNumber();
-            pendingNoteOffs[(size_t)note].fetch_add(1);
-            queue.addMessage(juce::MidiMessage::noteOff(1, note, noteOffVelocity), rowIndex, noteOffDelayMs,
-                             ownerId);
-        }
-        queue.addMessage(juce::MidiMessage::controllerEvent(1, MidiRules::allNotesOffController, 0), rowIndex,
-                         allNotesOffDelayMs, ownerId);
+            schedule(juce::MidiMessage::noteOff(1, message->getNoteNumber(), noteOffVelocity),
+                     noteOffDelayMs);
     }
 }

@@ -4,21 +4,20 @@
 #include "engine/PluginProcessor.h"
 
 #include <array>
-#include <atomic>
 #include <optional>
 
 /** The Trigger: up to eight fixed notes or controller messages sent to the row's port each time its
     parameters are taken over (a preset with it loads). It leaves passing messages alone.
 
-    Its rows change and it triggers on the message thread; the note-offs and "All Notes Off" that
-    follow a trigger are timed on the delay queue, so they leave on time however busy the window
-    is. */
+    Its rows change and it triggers on the message thread; the note-off that ends each of its notes
+    is timed on the delay queue through the chain, so it leaves on time however busy the window
+    is, also when the Trigger has left the chain by then. It ends only its own notes: an "All Notes
+    Off" after the load would cut the notes the player starts meanwhile. */
 class OnLoadProcessor : public PluginProcessor
 {
 public:
     static constexpr int numRows = 8;
     static constexpr int noteOffDelayMs = 10;
-    static constexpr int allNotesOffDelayMs = 30;
     /** Position p of the note list holds note p + 12 ("C-1" to "C7"); of the number list, p + 1. */
     static constexpr int lowestNote = 12;
     static constexpr int numNotes = 97;
@@ -45,7 +44,6 @@ public:
 
     explicit OnLoadProcessor(int rowIndex,
                              DelayedMidiMessageTimer& queue = DelayedMidiMessageTimer::getInstance());
-    ~OnLoadProcessor() override;
 
     // Rows (message thread); each change is announced.
     const Row& getRow(int index) const { return rows[(size_t)index]; }
@@ -64,19 +62,16 @@ public:
     /** Takes the rows' settings, then triggers. */
     void setParams(ParamList params) override;
     bool processMessage(juce::MidiMessage&) override { return true; }
+    void timedMessageDue(const juce::MidiMessage& message) override { send(message); }
+    DelayedMidiMessageTimer* getTimingQueue() noexcept override { return &queue; }
 
-    /** Sends every enabled, complete row's message, each note followed 10 ms later by its note-off
-        and every row 30 ms later by "All Notes Off" on channel 1. Nothing without onSend. */
+    /** Sends every enabled, complete row's message, each note followed 10 ms later by its
+        note-off. Nothing without onSend. */
     void trigger();
 
 private:
-    void followUpDue(const juce::MidiMessage& message);
     static void switchList(Row& row, bool controllerMode);
 
     DelayedMidiMessageTimer& queue;
-    juce::int64 ownerId;
     std::array<Row, numRows> rows;
-    // Per note, the note-offs queued and not yet sent: sent at once if the Trigger goes away
-    // first, so no note is left sounding.
-    std::array<std::atomic<int>, 128> pendingNoteOffs{};
 };

@@ -31,17 +31,11 @@ juce::MidiMessage withVelocity(const juce::MidiMessage& m, int velocity)
 {
     return juce::MidiMessage::noteOn(m.getChannel(), m.getNoteNumber(), (juce::uint8)velocity);
 }
-
-size_t channelNoteIndex(const juce::MidiMessage& m)
-{
-    return (size_t)((m.getChannel() - 1) * 128 + m.getNoteNumber());
-}
 } // namespace
 
 RepeaterProcessor::RepeaterProcessor(int row, int initialTempo, DelayedMidiMessageTimer& delayQueue)
     : PluginProcessor(repeaterType, row)
     , queue(delayQueue)
-    , ownerId(juce::Random::getSystemRandom().nextInt64())
 {
     for (int i = 0; i < maxSteps; ++i)
     {
@@ -50,20 +44,6 @@ RepeaterProcessor::RepeaterProcessor(int row, int initialTempo, DelayedMidiMessa
     }
     tempoText = juce::String(initialTempo);
     tempo.store(tempoText.getDoubleValue());
-
-    queue.registerCallback(ownerId, [this](const juce::MidiMessage& message, int& target)
-                           { onRepeatDue(message, target); });
-}
-
-RepeaterProcessor::~RepeaterProcessor()
-{
-    // Once this returns the queue delivers nothing more to this Repeater: it calls back only
-    // under the lock that removeCallback takes.
-    queue.removeCallback(ownerId);
-
-    for (size_t i = 0; i < pendingNoteOffs.size(); ++i)
-        if (pendingNoteOffs[i].load(std::memory_order_relaxed) > 0)
-            send(juce::MidiMessage::noteOff((int)(i / 128) + 1, (int)(i % 128)));
 }
 
 //==============================================================================
@@ -317,27 +297,19 @@ void RepeaterProcessor::sendStepController(const juce::MidiMessage& message, int
         onSend(cc, row);
 }
 
-void RepeaterProcessor::queueNoteOff(const juce::MidiMessage& note, int velocity, int delay, int row)
-{
-    pendingNoteOffs[channelNoteIndex(note)].fetch_add(1, std::memory_order_relaxed);
-    queue.addMessage(
-        juce::MidiMessage::noteOff(note.getChannel(), note.getNoteNumber(), (juce::uint8)velocity), row,
-        delay, ownerId);
-}
-
 bool RepeaterProcessor::processMessage(juce::MidiMessage& message)
 {
     if (message.isNoteOn(false))
     {
         const bool playable = updateStepDuration();
         const int note = message.getNoteNumber();
-        bool joinsChain = false;
+        bool joins = false;
         {
             const std::lock_guard<std::mutex> held(heldKeysLock);
             if (heldKeys.isEmpty())
                 currentStep.store(0, std::memory_order_relaxed);
             else
-                joinsChain = true;
+                joins = true;
             heldKeys.add(note);
         }
         keyVelocities[(size_t)note].store((float)message.getVelocity() / 127.0f, std::memory_order_relaxed);
@@ -345,16 +317,23 @@ bool RepeaterProcessor::processMessage(juce::MidiMessage& message)
             return false;
 
         auto played = withVelocity(message, velocityFor(note, 0, message.getVelocity()));
-        // A key joining the beat of keys already repeating takes their place on the step grid,
-        // so the chains go on together.
-        played.setTimeStamp(joinsChain ? gridOffset.load(std::memory_order_relaxed) : 0.0);
         if (isStepperOut())
             sendStepController(played, rowIndex);
 
-        const auto duration = stepDuration.load(std::memory_order_relaxed);
-        queueNoteOff(played, played.getVelocity(), (int)(duration * (float)getNoteLength()), rowIndex);
-        // -1: with the next repetition already waiting, so a second key joins the first's beat.
-        queue.addMessage(played, rowIndex, -1, ownerId);
+        // The key sounds now: waiting for the beat of the keys already repeating (or of a key just
+        // released, whose next repetition is never played) would lose a short note altogether.
+        // From its second repetition on it shares their beat.
+        const auto untilBeat = beatDue.load(std::memory_order_relaxed) - queue.getTickCount();
+        if (joins && untilBeat > 0)
+        {
+            played.setTimeStamp(gridOffset.load(std::memory_order_relaxed));
+            repeat(played, rowIndex, (int)untilBeat, true);
+        }
+        else
+        {
+            played.setTimeStamp(0.0);
+            repeat(played, rowIndex, -1, true);
+        }
         return false;
     }
 
@@ -391,20 +370,21 @@ bool RepeaterProcessor::processMessage(juce::MidiMessage& message)
 
 void RepeaterProcessor::onRepeatDue(const juce::MidiMessage& message, int row)
 {
-    if (!message.isNoteOn(false))
+    if (message.isNoteOn(false))
     {
-        if (message.isNoteOff(true))
-        {
-            auto& pending = pendingNoteOffs[channelNoteIndex(message)];
-            if (pending.load(std::memory_order_relaxed) > 0)
-                pending.fetch_sub(1, std::memory_order_relaxed);
-            juce::MidiMessage noteOff(message);
-            if (onSend)
-                onSend(noteOff, row);
-        }
+        repeat(message, row, -1, false);
         return;
     }
+    if (message.isNoteOff(true))
+    {
+        juce::MidiMessage noteOff(message);
+        if (onSend)
+            onSend(noteOff, row);
+    }
+}
 
+void RepeaterProcessor::repeat(const juce::MidiMessage& message, int row, int beatDelay, bool pressed)
+{
     const int note = message.getNoteNumber();
     bool isFirst = false;
     {
@@ -424,6 +404,10 @@ void RepeaterProcessor::onRepeatDue(const juce::MidiMessage& message, int row)
         currentStep.store((step + 1) % count, std::memory_order_relaxed);
     else if (--step < 0)
         step = count - 1;
+    // A step beyond a count lowered meanwhile is silent until the pattern wraps; a key just
+    // pressed sounds on the step it would wrap to.
+    if (pressed)
+        step %= count;
 
     if (isStepOnWhilePlaying(step))
     {
@@ -437,17 +421,27 @@ void RepeaterProcessor::onRepeatDue(const juce::MidiMessage& message, int row)
     if (isStepperOut())
         sendStepController(next, row);
 
-    // Steps are whole ticks, but the remainder is carried so that step k starts on the tick
-    // nearest k exact steps from the chain's start. The repetition waiting in the queue holds, in
-    // its time stamp, how far its tick lies before that exact point (at most half a tick).
-    const double duration = stepDuration.load(std::memory_order_relaxed);
-    const double exactGap = duration + message.getTimeStamp();
-    const int gap = (int)std::floor(exactGap + 0.5);
-    next.setTimeStamp(exactGap - gap);
-    gridOffset.store(exactGap - gap, std::memory_order_relaxed);
-
     // Queued from inside a tick, a message is already counted down once in that same tick: one
     // more tick keeps the repetitions exactly a step apart.
-    queueNoteOff(next, repetitionNoteOffVelocity, (int)(duration * (float)getNoteLength()) + 1, row);
-    queue.addMessage(next, row, gap + 1, ownerId);
+    const int late = queue.isTicking() ? 1 : 0;
+    const double duration = stepDuration.load(std::memory_order_relaxed);
+    int gap = beatDelay;
+    if (beatDelay < 0)
+    {
+        // Steps are whole ticks, but the remainder is carried so that step k starts on the tick
+        // nearest k exact steps from the chain's start. The repetition waiting in the queue holds,
+        // in its time stamp, how far its tick lies before that exact point (at most half a tick).
+        const double exactGap = duration + message.getTimeStamp();
+        gap = (int)std::floor(exactGap + 0.5);
+        next.setTimeStamp(exactGap - gap);
+        if (isFirst)
+        {
+            gridOffset.store(exactGap - gap, std::memory_order_relaxed);
+            beatDue.store(queue.getTickCount() + gap, std::memory_order_relaxed);
+        }
+    }
+
+    schedule(juce::MidiMessage::noteOff(next.getChannel(), note, (juce::uint8)repetitionNoteOffVelocity),
+             (int)(duration * (float)getNoteLength()) + late);
+    schedule(next, gap + late);
 }

@@ -14,10 +14,14 @@
     sound and how loud. It swallows the notes in its slot and sends its own straight to the port,
     timed on the delay queue.
 
+    A key sounds at once; while other keys repeat, its repetitions then join their beat.
+
     Parameters change on the message thread; each value the playing code needs is an atomic
     written by that change. The playing code runs with the queue's lock held (the engine runs
     chains under it, and the queue calls back under it); heldKeys has its own short lock, taken
-    only on those threads and never around a call out. */
+    only on those threads and never around a call out. The repetitions are timed through the
+    chain, so a Repeater is made and destroyed without touching the queue; the note-offs it has
+    queued still come when it has left the chain. */
 class RepeaterProcessor : public PluginProcessor
 {
 public:
@@ -31,7 +35,6 @@ public:
 
     RepeaterProcessor(int rowIndex, int tempo,
                       DelayedMidiMessageTimer& queue = DelayedMidiMessageTimer::getInstance());
-    ~RepeaterProcessor() override;
 
     // Parameters (message thread); each change is announced.
     /** The tempo as typed (up to three of "1234567890."), shared by all Repeaters. */
@@ -82,8 +85,10 @@ public:
     /** Recomputes the step length from tempo, note value and modifier; false when the tempo gives
         no playable step (empty, 0, negative, or steps shorter than a tick or absurdly long). */
     bool updateStepDuration();
-    /** The queue's callback: a repetition or a note-off of this Repeater is due. */
+    /** A repetition or a note-off of this Repeater is due. */
     void onRepeatDue(const juce::MidiMessage& message, int row);
+    void timedMessageDue(const juce::MidiMessage& message) override { onRepeatDue(message, rowIndex); }
+    DelayedMidiMessageTimer* getTimingQueue() noexcept override { return &queue; }
 
 private:
     static constexpr int noController = std::numeric_limits<int>::min();
@@ -93,10 +98,11 @@ private:
     int velocityFor(int note, int step, int velocity) const;
     bool isStepOnWhilePlaying(int step) const noexcept;
     void sendStepController(const juce::MidiMessage& message, int row);
-    void queueNoteOff(const juce::MidiMessage& note, int velocity, int delay, int row);
+    /** Sounds a repetition (if its step is on) and queues its note-off and the next one: one step
+        on, or after beatDelay ticks when it is >= 0. `pressed`: the key's first, at its press. */
+    void repeat(const juce::MidiMessage& message, int row, int beatDelay, bool pressed);
 
     DelayedMidiMessageTimer& queue;
-    juce::int64 ownerId;
 
     // Message thread only.
     juce::String tempoText;
@@ -125,10 +131,8 @@ private:
     std::atomic<int> ccValue{0};
     std::atomic<int> currentStep{0};
     std::atomic<double> stepDuration{0.0};
-    // Where the repetition queued last lies before the exact step grid, in ticks: a key that
-    // joins the keys already repeating starts there too.
+    // Where the first held key's next repetition lies before the exact step grid, in ticks, and
+    // the tick it is due on: a key that joins the keys already repeating goes on there too.
     std::atomic<double> gridOffset{0.0};
-    // Per channel and note, the note-offs queued and not yet sent: sent at once when the Repeater
-    // goes away, so removing it never leaves a note sounding.
-    std::array<std::atomic<juce::uint16>, 16 * 128> pendingNoteOffs{};
+    std::atomic<juce::int64> beatDue{0};
 };

@@ -29,19 +29,7 @@ bool TransposerProcessor::processMessage(juce::MidiMessage& message)
     if (!message.isNoteOnOrOff())
         return true;
 
-    const auto index = (size_t)((message.getChannel() - 1) * 128 + message.getNoteNumber());
-    int shift = getTransposition();
-    if (message.isNoteOn(false))
-    {
-        heldShift[index] = shift;
-        isHeld[index] = true;
-    }
-    else if (isHeld[index])
-    {
-        shift = heldShift[index];
-        isHeld[index] = false;
-    }
-
+    const int shift = getTransposition();
     // Unsigned, so any shift wraps without overflow; 128 divides 2^32, so the low 7 bits are the
     // note modulo 128 also for negative shifts.
     if (shift != 0)

@@ -2,12 +2,11 @@
 
 #include "engine/PluginProcessor.h"
 
-#include <array>
 #include <atomic>
 
 /** Shifts the note number of every note-on and note-off in its slot by a whole number of semitones,
-    wrapping into 0 to 127. A note-off gets the shift its note-on got, so changing the transposition
-    while notes are held strands none of them. */
+    wrapping into 0 to 127. The chain answers a held key's note-off with the note its note-on
+    became, so changing the transposition while notes are held strands none of them. */
 class TransposerProcessor : public PluginProcessor
 {
 public:
@@ -28,10 +27,4 @@ public:
 private:
     juce::String text{"0"};
     std::atomic<int> transposition{0};
-
-    // Engine side, per channel and note: the shift the sounding note-on got. The row's chain lock
-    // keeps one engine thread at a time in here.
-    static constexpr int numChannelNotes = 16 * 128;
-    std::array<int, numChannelNotes> heldShift{};
-    std::array<bool, numChannelNotes> isHeld{};
 };

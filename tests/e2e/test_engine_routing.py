@@ -78,9 +78,8 @@ def test_the_engine_host_plays_an_arrangement_given_as_a_file(bus_dir, tmp_path)
 
     with Reader(VOICE_PORTS[2]) as trigger_port, EngineHost("--arrangement", str(path)) as engine, \
             Reader(VOICE_PORTS[0]) as port1, Writer(LOOPBACK_PORT) as keys:
-        # Its message, then "All Notes Off" (30 ticks later: timed exactly where time is stepped).
-        sent = trigger_port.wait_for(2)
-        assert [m.data for m in sent] == [bytes([0xB0, 7, 64]), bytes([0xB0, 123, 0])], "the Trigger loads"
+        sent = trigger_port.wait_for(1)
+        assert [m.data for m in sent] == [bytes([0xB0, 7, 64])], "the Trigger loads"
 
         keys.write(bytes([0x90, 60, 100]))
         keys.write(bytes([0x80, 60, 0]))

@@ -264,17 +264,15 @@ TEST_F(ArrangementTest, RemovingARepeaterEndsItsNotesAndStopsItsMessages)
     EXPECT_FALSE(route(juce::MidiMessage::noteOn(1, 60, (juce::uint8)100)));
     for (int t = 0; t < 600; ++t)
         queue.hiResTimerCallback();
-    ASSERT_EQ(sent.size(), 4u) << "two repetitions and their note-offs";
+    ASSERT_EQ(sent.size(), 3u) << "two repetitions and the first one's note-off";
 
     sent.clear();
     arrangement.removePlugin(2, 1);
-    ASSERT_EQ(sent.size(), 1u) << "the sounding repetition ends at once";
-    EXPECT_TRUE(sent[0].isNoteOff());
-    EXPECT_EQ(sent[0].getNoteNumber(), 60);
-
     for (int t = 0; t < 2000; ++t)
         queue.hiResTimerCallback();
-    EXPECT_EQ(sent.size(), 1u) << "nothing more from the removed Repeater";
+    ASSERT_EQ(sent.size(), 1u) << "the sounding repetition ends when it was due to, and nothing follows";
+    EXPECT_TRUE(sent[0].isNoteOff());
+    EXPECT_EQ(sent[0].getNoteNumber(), 60);
     EXPECT_TRUE(route(juce::MidiMessage::noteOn(1, 60, (juce::uint8)100))) << "the row's notes pass again";
 }
 

@@ -1,5 +1,8 @@
 #include "EngineFixture.h"
 #include "engine/MidiPacket.h"
+#include "engine/OnLoadProcessor.h"
+#include "engine/RepeaterProcessor.h"
+#include "engine/TransposerProcessor.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -7,7 +10,8 @@
 
 // Random performances as musicians give them: several keyboards on their own channels, the
 // sustain pedal, repeated note-ons, note-ons with velocity 0, the matrix edited and power and
-// bypass switched while keys are held, humanized rows, one voice and several. Whatever is played,
+// bypass switched while keys are held, humanized rows, one voice and several, and the rows'
+// plug-ins edited while keys are held. Whatever is played,
 // every note-on must get its note-off on the same port, channel and note, nothing may sound that
 // no key holds, nothing may play while the hands are still, and a reset lifts every pedal. The
 // bytes reach the engine as an input's stream does: cut into packets anywhere, with running status
@@ -36,6 +40,8 @@ long long envNumber(const char* name, long long fallback)
 constexpr int settleTicks = 600;
 // Hands held still this long after settling must leave every port silent.
 constexpr int quietTicks = 100;
+// A Repeater's note lasts up to a step: 1,500 ticks at 60 bpm in dotted quarters.
+constexpr int repetitionTicks = 1500;
 
 struct Input
 {
@@ -46,6 +52,174 @@ struct Input
     bool pedal = false;
     std::set<int> otherPedals; // channels besides its own with the pedal down
 };
+
+//==============================================================================
+// Plug-ins inserted, removed, replaced and re-parameterised while keys are held, on the rows the
+// performance plays: Transposers, Repeaters (every step on, so a key reaching one must sound at
+// once) and Triggers whose presets are taken over (each one a load).
+
+/** A Repeater that checks, for every key reaching it, that the key sounds at once. */
+class WatchedRepeater : public RepeaterProcessor
+{
+public:
+    WatchedRepeater(int row, DelayedMidiMessageTimer& timing,
+                    std::function<void(const std::string&)> failWith)
+        : RepeaterProcessor(row, 120, timing)
+        , fail(std::move(failWith))
+    {
+    }
+
+    int noteOnsSent = 0;
+
+    bool processMessage(juce::MidiMessage& message) override
+    {
+        const bool isKey = message.isNoteOn(false);
+        const int before = noteOnsSent;
+        const bool passes = RepeaterProcessor::processMessage(message);
+        if (isKey && noteOnsSent == before)
+            fail("key " + std::to_string(message.getNoteNumber()) + " on Repeater row " +
+                 std::to_string(rowIndex) + " did not sound at once");
+        return passes;
+    }
+
+private:
+    std::function<void(const std::string&)> fail;
+};
+
+/** The plug-ins of rows 0 to 15, installed in the engine's chains as the arrangement does. */
+class PluginEdits
+{
+public:
+    PluginEdits(EngineFixture& engine, std::mt19937& randomSource,
+                std::function<void(const std::string&)> failWith,
+                std::function<void(const std::string&)> noteWith)
+        : e(engine)
+        , random(randomSource)
+        , fail(std::move(failWith))
+        , note(std::move(noteWith))
+    {
+    }
+
+    ~PluginEdits()
+    {
+        for (int row = 0; row < numRows; ++row)
+            for (int slot = 0; slot < PluginChains::numSlots; ++slot)
+                install(row, slot, nullptr);
+    }
+
+    bool hasRepeater() const
+    {
+        for (auto& row : plugins)
+            for (auto& p : row)
+                if (p != nullptr && p->typeName == PluginProcessor::repeaterType)
+                    return true;
+        return false;
+    }
+
+    void edit()
+    {
+        const int row = pick(0, numRows - 1);
+        const int slot = pick(0, PluginChains::numSlots - 1);
+        auto& place = plugins[(size_t)row][(size_t)slot];
+        const int action = pick(0, 9);
+        if (place == nullptr || action < 3)
+        {
+            const int type = pick(0, 2);
+            note("row " + std::to_string(row) + " slot " + std::to_string(slot) + ": " +
+                 (place == nullptr ? "insert " : "replace with ") + typeNames[type]);
+            install(row, slot, make(row, type));
+        }
+        else if (action < 5)
+        {
+            note("row " + std::to_string(row) + " slot " + std::to_string(slot) + ": remove");
+            install(row, slot, nullptr);
+        }
+        else
+        {
+            reparameterise(*place);
+        }
+    }
+
+private:
+    static constexpr int numRows = 16;
+    static constexpr const char* typeNames[] = {"Transposer", "Repeater", "Trigger"};
+
+    int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); }
+
+    std::unique_ptr<PluginProcessor> make(int row, int type)
+    {
+        std::unique_ptr<PluginProcessor> plugin;
+        if (type == 0)
+            plugin = std::make_unique<TransposerProcessor>(row);
+        else if (type == 1)
+            plugin = std::make_unique<WatchedRepeater>(row, e.queue, fail);
+        else
+            plugin = std::make_unique<OnLoadProcessor>(row, e.queue);
+        reparameterise(*plugin);
+        return plugin;
+    }
+
+    void install(int row, int slot, std::unique_ptr<PluginProcessor> plugin)
+    {
+        if (plugin != nullptr)
+        {
+            auto* watched = dynamic_cast<WatchedRepeater*>(plugin.get());
+            plugin->onSend = [this, watched](juce::MidiMessage& m, int target)
+            {
+                if (watched != nullptr && m.isNoteOn(false))
+                    ++watched->noteOnsSent;
+                e.chains.sendFromPlugin(m, target);
+            };
+        }
+        auto& place = plugins[(size_t)row][(size_t)slot];
+        e.chains.replace(row, slot, plugin.get());
+        place = std::move(plugin);
+    }
+
+    void reparameterise(PluginProcessor& plugin)
+    {
+        if (auto* t = dynamic_cast<TransposerProcessor*>(&plugin))
+        {
+            t->setTranspositionText(juce::String(pick(-24, 24)));
+            note("row " + std::to_string(t->rowIndex) + " transposes by " +
+                 t->getTranspositionText().toStdString());
+        }
+        else if (auto* r = dynamic_cast<RepeaterProcessor*>(&plugin))
+        {
+            r->setTempoText(juce::String(pick(60, 480)));
+            r->selectDivision(pick(0, 2));
+            r->selectModifier(pick(0, 2));
+            r->setNoteLength(pick(1, 99) / 100.0);
+            r->setNumSteps(pick(1, 32));
+            note("row " + std::to_string(r->rowIndex) + " repeats at " + r->getTempoText().toStdString());
+        }
+        else if (auto* trigger = dynamic_cast<OnLoadProcessor*>(&plugin))
+        {
+            // A Trigger preset taken over: notes, and controllers that leave the pedal alone.
+            ParamList params;
+            for (int i = 0; i < OnLoadProcessor::numRows; ++i)
+            {
+                const bool controller = pick(0, 3) == 0;
+                params.add("State", pick(0, 2) == 0 ? "1" : "0");
+                params.add("NameCcBoxSel", controller ? "1" : "0");
+                params.add("NoteBoxSel",
+                           juce::String(controller ? pick(0, 19) : pick(0, OnLoadProcessor::numNotes - 1)));
+                params.add("VeloBoxSel", juce::String(pick(0, 126)));
+                params.add("Name", "");
+            }
+            note("row " + std::to_string(trigger->rowIndex) + " Trigger preset");
+            trigger->setParams(params);
+        }
+    }
+
+    EngineFixture& e;
+    std::mt19937& random;
+    std::function<void(const std::string&)> fail;
+    std::function<void(const std::string&)> note;
+    std::array<std::array<std::unique_ptr<PluginProcessor>, PluginChains::numSlots>, numRows> plugins;
+};
+
+//==============================================================================
 
 /** One random configuration and performance, from one seed, with the invariants checked as it
     goes. The first broken invariant is kept in `failure`. */
@@ -93,6 +267,11 @@ public:
             // Sometimes two keyboards share a channel, and so can hold the same key.
             inputs[i].channel = chance(0.3) ? 1 : pick(1, 16);
         }
+
+        if (chance(0.5))
+            plugins = std::make_unique<PluginEdits>(
+                e, random, [this](const std::string& what) { fail(what); },
+                [this](const std::string& what) { note(what); });
     }
 
     void play(int count)
@@ -186,7 +365,21 @@ private:
         ports.apply(writes);
         if (ports.unmatchedNoteOffs > 0)
             fail("a note-off that ends nothing on its port");
+        if (plugins != nullptr)
+            checkAllNotesOffOnlyFromResets(writes);
         lastWrites = writes;
+    }
+
+    /** A reset silences every port in one go; an "All Notes Off" on some ports only (a plug-in's)
+        would end notes the player has just started. */
+    void checkAllNotesOffOnlyFromResets(const std::vector<PortWrite>& writes)
+    {
+        std::set<int> silenced;
+        for (auto& w : writes)
+            if (w.status() == 0xb0 && w.data1() == 123)
+                silenced.insert(w.port);
+        if (!silenced.empty() && silenced.size() < (size_t)MidiProcessor::numPorts)
+            fail("All Notes Off on port " + std::to_string(*silenced.begin()) + " outside a reset");
     }
 
     void humanize()
@@ -212,6 +405,12 @@ private:
 
     void playOneEvent()
     {
+        if (plugins != nullptr && chance(0.08))
+        {
+            plugins->edit();
+            return;
+        }
+
         auto& input = anyInput();
         // Hands hold a few keys, not the whole keyboard.
         const int action = input.held.size() > 6 && chance(0.5) ? 40 : pick(0, 99);
@@ -364,10 +563,15 @@ private:
         anything, and every note sounding must be one a key holds. */
     void holdStill()
     {
+        // A Repeater plays on while its keys are held, and a Transposer sounds other notes than the
+        // keys (also once it is gone, until they are released): with plug-ins, what stays to check
+        // here is that nothing is cut, and that nothing sounds with the power off.
         flushPackets();
-        step(settleTicks);
+        const bool repeating = plugins != nullptr && plugins->hasRepeater();
+        const bool shifted = plugins != nullptr;
+        step(settleTicks + (repeating ? repetitionTicks : 0));
         step(quietTicks);
-        if (!lastWrites.empty())
+        if (!lastWrites.empty() && !repeating)
             fail("port " + std::to_string(lastWrites.front().port) +
                  " played while the keys were held still (" + std::to_string(lastWrites.size()) +
                  " messages in " + std::to_string(quietTicks) + " ticks)");
@@ -378,7 +582,7 @@ private:
             bool held = false;
             for (auto& input : inputs)
                 held = held || (input.held.count(note) > 0 && channel == (bypass ? input.channel : 1));
-            if (!held || !powerOn)
+            if ((!held && !shifted) || !powerOn)
                 fail("port " + std::to_string(port) + " sounds note " + std::to_string(note) +
                      " on channel " + std::to_string(channel) + ", which no key holds");
         }
@@ -685,6 +889,7 @@ private:
     std::vector<Input> inputs;
     bool powerOn = true;
     bool bypass = false;
+    std::unique_ptr<PluginEdits> plugins;
 };
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "engine/OnLoadProcessor.h"
 #include "PluginSends.h"
+#include "engine/PluginChains.h"
 
 #include <gtest/gtest.h>
 
@@ -21,11 +22,21 @@ struct RowSetting
 struct TriggerTest : testing::Test
 {
     DelayedMidiMessageTimer queue{EngineClock::steppedByCaller};
+    PluginChains chains;
     std::vector<Sent> sent;
     int tick = 0;
     std::unique_ptr<OnLoadProcessor> trigger = make();
 
-    ~TriggerTest() override { trigger.reset(); }
+    TriggerTest()
+    {
+        // What the Trigger queued and still comes after it has left the chain.
+        chains.onPluginSend = [this](const juce::MidiMessage& m, int row)
+        {
+            EXPECT_EQ(row, 5);
+            sent.push_back({tick, m});
+        };
+    }
+    ~TriggerTest() override { remove(); }
 
     std::unique_ptr<OnLoadProcessor> make()
     {
@@ -35,7 +46,14 @@ struct TriggerTest : testing::Test
             EXPECT_EQ(row, 5);
             sent.push_back({tick, m});
         };
+        chains.replace(5, 2, t.get());
         return t;
+    }
+
+    void remove()
+    {
+        chains.replace(5, 2, nullptr);
+        trigger.reset();
     }
 
     /** Loads the rows' settings (every other row as a new Trigger has it), which triggers. */
@@ -120,11 +138,11 @@ TEST_F(TriggerTest, EachEnabledCompleteRowSendsItsMessageInRowOrder)
     EXPECT_TRUE(sent[1].message.isNoteOn());
 }
 
-TEST_F(TriggerTest, NotesEndOnThe10thTickAndEveryRowIsFollowedByAllNotesOffOnThe30th)
+TEST_F(TriggerTest, NotesEndOnThe10thTickAndNothingElseFollows)
 {
     load({{0, "1", "0", "0", "99"}, {4, "1", "1", "6", "63"}});
     runFor(100);
-    ASSERT_EQ(sent.size(), 5u);
+    ASSERT_EQ(sent.size(), 3u) << "no All Notes Off, which would end what the player starts meanwhile";
 
     EXPECT_TRUE(sent[0].message.isNoteOn());
     EXPECT_TRUE(sent[1].message.isController());
@@ -135,37 +153,32 @@ TEST_F(TriggerTest, NotesEndOnThe10thTickAndEveryRowIsFollowedByAllNotesOffOnThe
     EXPECT_EQ(noteOff.getVelocity(), 127);
     EXPECT_EQ(sent[2].tick, 10);
 
-    for (size_t i : {3u, 4u})
-    {
-        EXPECT_TRUE(sent[i].message.isAllNotesOff()) << describe(sent[i].message);
-        EXPECT_EQ(sent[i].message.getChannel(), 1);
-        EXPECT_EQ(sent[i].tick, 30);
-    }
-
     sent.clear();
     tick = 0;
     trigger->trigger();
     runFor(100);
-    EXPECT_EQ(sent.size(), 5u) << "triggering again sends again";
+    EXPECT_EQ(sent.size(), 3u) << "triggering again sends again";
 }
 
-TEST_F(TriggerTest, ATriggerGoneBeforeItsFollowUpsEndsItsNoteAtOnceAndSendsNothingLater)
+TEST_F(TriggerTest, ATriggerGoneBeforeItsNoteEndsStillEndsItOnTime)
 {
     load({{0, "1", "0", "0", "99"}});
-    runFor(15);
-    ASSERT_EQ(sent.size(), 2u) << "the note and its note-off";
-    trigger.reset();
+    runFor(5);
+    remove();
     runFor(60);
-    EXPECT_EQ(sent.size(), 2u) << "no All Notes Off from a Trigger that is gone";
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_TRUE(sent[1].message.isNoteOff());
+    EXPECT_EQ(sent[1].tick, 10);
 
     trigger = make();
     sent.clear();
+    tick = 0;
     load({{0, "1", "0", "0", "99"}});
-    trigger.reset();
-    ASSERT_EQ(sent.size(), 2u) << "a note already sent is ended at once, not left sounding";
-    EXPECT_TRUE(sent[1].message.isNoteOff());
+    remove(); // gone at once
     runFor(60);
-    EXPECT_EQ(sent.size(), 2u);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_TRUE(sent[1].message.isNoteOff());
+    EXPECT_EQ(sent[1].tick, 10);
 }
 
 TEST_F(TriggerTest, WithoutAPortNothingIsSentOrScheduled)

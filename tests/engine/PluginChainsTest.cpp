@@ -1,7 +1,11 @@
 #include "engine/PluginChains.h"
+#include "engine/DelayedMidiMessageTimer.h"
+#include "engine/PluginProcessor.h"
+#include "engine/TransposerProcessor.h"
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <thread>
 
 namespace
@@ -119,4 +123,102 @@ TEST(PluginChains, ReplaceWaitsUntilNoThreadIsInsideTheReplacedPlugin)
     editor.join();
     EXPECT_TRUE(replaced.load());
     EXPECT_EQ(chains.get(7, 1), nullptr);
+}
+
+TEST(PluginChains, AHeldKeysNoteOffComesOutAsItsNoteOnDidWhateverTheChainIsNow)
+{
+    PluginChains chains;
+    TransposerProcessor transposer{0};
+    chains.replace(0, 0, &transposer);
+    auto run = [&](juce::MidiMessage m) { return chains.process(0, m) ? m.getNoteNumber() : -1; };
+
+    EXPECT_EQ(run(note(60)), 60);
+    transposer.setTranspositionText("12");
+    EXPECT_EQ(run(juce::MidiMessage::noteOff(1, 60)), 60) << "note 60 is the one sounding";
+    EXPECT_EQ(run(juce::MidiMessage::noteOff(1, 60)), -1)
+        << "a note-off for a key that sounds nothing from the row goes nowhere";
+
+    EXPECT_EQ(run(juce::MidiMessage::noteOn(1, 62, (juce::uint8)90)), 74);
+    EXPECT_EQ(run(juce::MidiMessage::noteOn(2, 62, (juce::uint8)90)), 74);
+    transposer.setTranspositionText("-1");
+    EXPECT_EQ(run(juce::MidiMessage::noteOn(2, 62, (juce::uint8)0)), 74)
+        << "a note-on with velocity 0 is that note's note-off";
+    EXPECT_EQ(run(juce::MidiMessage::noteOn(2, 62, (juce::uint8)90)), 61)
+        << "a new note-on takes the current shift";
+    EXPECT_EQ(run(juce::MidiMessage::noteOn(2, 62, (juce::uint8)90)), 61) << "struck again, held twice";
+    EXPECT_EQ(chains.replace(0, 0, nullptr), &transposer);
+    EXPECT_EQ(run(juce::MidiMessage::noteOff(1, 62)), 74) << "each channel remembers its own";
+    EXPECT_EQ(run(juce::MidiMessage::noteOff(2, 62)), 61)
+        << "the Transposer gone, answered for by the record";
+    EXPECT_EQ(run(juce::MidiMessage::noteOff(2, 62)), 61);
+    EXPECT_EQ(run(juce::MidiMessage::noteOff(2, 62)), -1);
+}
+
+TEST(PluginChains, APluginOwedANoteOffGetsItWithTheNoteItSawAndANewOneNever)
+{
+    PluginChains chains;
+    TransposerProcessor up{0};
+    up.setTranspositionText("5");
+    TestPlugin swallow;
+    std::vector<int> seen;
+    swallow.behaviour = [&](juce::MidiMessage& m)
+    {
+        seen.push_back(m.isNoteOn() ? m.getNoteNumber() : -m.getNoteNumber());
+        return false;
+    };
+    TestPlugin added;
+    chains.replace(0, 0, &up);
+    chains.replace(0, 2, &swallow);
+
+    auto m = note(60);
+    EXPECT_FALSE(chains.process(0, m));
+    chains.replace(0, 1, &added);
+    up.setTranspositionText("7");
+    auto off = juce::MidiMessage::noteOff(1, 60);
+    EXPECT_FALSE(chains.process(0, off)) << "swallowed as its note-on was";
+    EXPECT_EQ(seen, (std::vector<int>{65, -65}));
+    EXPECT_EQ(added.calls, 0) << "added after the note-on";
+    chains.replace(0, 0, nullptr);
+    chains.replace(0, 1, nullptr);
+    chains.replace(0, 2, nullptr);
+}
+
+TEST(PluginChains, PlugInsAreMadeInstalledRemovedAndDestroyedWithoutTheDelayQueuesLock)
+{
+    // The queue's lock held elsewhere stands for an engine thread at work: editing the chain on
+    // the message thread must never wait for it (nor, the other way round, keep it waiting).
+    DelayedMidiMessageTimer queue{EngineClock::steppedByCaller};
+    PluginChains chains;
+    auto first = PluginProcessor::create(PluginProcessor::repeaterType, 4, 120, queue);
+    chains.replace(4, 0, first.get()); // the chain's one registration with the queue
+
+    std::promise<void> locked;
+    std::promise<void> unlock;
+    std::thread engine(
+        [&]
+        {
+            const juce::ScopedLock sl(queue.getLock());
+            locked.set_value();
+            unlock.get_future().wait();
+        });
+    locked.get_future().wait();
+
+    auto edits =
+        std::async(std::launch::async,
+                   [&]
+                   {
+                       for (const char* type : {PluginProcessor::repeaterType, PluginProcessor::triggerType,
+                                                PluginProcessor::transposerType})
+                       {
+                           auto plugin = PluginProcessor::create(type, 4, 120, queue);
+                           auto previous = chains.replace(4, 0, plugin.get());
+                           EXPECT_EQ(chains.replace(4, 0, previous), plugin.get());
+                       }
+                   });
+    const bool done = edits.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    unlock.set_value();
+    engine.join();
+    edits.wait();
+    EXPECT_TRUE(done) << "an edit waited for the delay queue's lock";
+    chains.replace(4, 0, nullptr);
 }

@@ -1,5 +1,6 @@
 #include "engine/RepeaterProcessor.h"
 #include "PluginSends.h"
+#include "engine/PluginChains.h"
 
 #include <gtest/gtest.h>
 
@@ -11,28 +12,41 @@ namespace
 {
 constexpr int row = 3;
 
-/** A Repeater on its own queue, with time stepped tick by tick and every message it sends recorded
-    with the tick it left on. */
+/** A Repeater in a row's chain on its own queue, with time stepped tick by tick and every message
+    it sends recorded with the tick it left on. */
 struct RepeaterTest : testing::Test, PluginProcessor::Listener
 {
     DelayedMidiMessageTimer queue{EngineClock::steppedByCaller};
+    PluginChains chains;
     std::unique_ptr<RepeaterProcessor> repeater;
     std::vector<Sent> sent;
     int tick = 0;
     int announced = 0;
 
-    RepeaterTest() { create(120); }
+    RepeaterTest()
+    {
+        // What the Repeater queued and still comes after it has left the chain.
+        chains.onPluginSend = [this](const juce::MidiMessage& m, int target)
+        {
+            EXPECT_EQ(target, row);
+            sent.push_back({tick, m});
+        };
+        create(120);
+    }
     ~RepeaterTest() override
     {
-        // Its last note-offs still reach the record.
         repeater->removeListener(this);
+        chains.replace(row, 0, nullptr);
         repeater.reset();
     }
 
     void create(int tempo)
     {
         if (repeater != nullptr)
+        {
             repeater->removeListener(this);
+            chains.replace(row, 0, nullptr);
+        }
         repeater = std::make_unique<RepeaterProcessor>(row, tempo, queue);
         repeater->onSend = [this](juce::MidiMessage& m, int target)
         {
@@ -40,6 +54,7 @@ struct RepeaterTest : testing::Test, PluginProcessor::Listener
             sent.push_back({tick, m});
         };
         repeater->addListener(this);
+        chains.replace(row, 0, repeater.get());
     }
 
     void parametersChanged(PluginProcessor&) override { ++announced; }
@@ -100,13 +115,12 @@ TEST_F(RepeaterTest, AHeldKeyRepeatsEveryStepAndItsNotesEndAfterTheNoteLength)
     runUntil(3000);
 
     const auto ons = noteOns(sent);
-    EXPECT_EQ(ticksOf(ons), (std::vector<int>{1, 501, 1001, 1501}));
+    EXPECT_EQ(ticksOf(ons), (std::vector<int>{0, 500, 1000, 1500})) << "the key sounds at once";
     EXPECT_EQ(velocitiesOf(ons), (std::vector<int>{100, 100, 100, 100}));
 
     const auto offs = noteOffs(sent);
-    EXPECT_EQ(ticksOf(offs), (std::vector<int>{400, 401, 901, 1401, 1901}))
-        << "400 ticks after each note-on, and once more for the played key";
-    EXPECT_EQ(velocitiesOf(offs), (std::vector<int>{100, 114, 114, 114, 114}));
+    EXPECT_EQ(ticksOf(offs), (std::vector<int>{400, 900, 1400, 1900})) << "400 ticks after each note-on";
+    EXPECT_EQ(velocitiesOf(offs), (std::vector<int>{114, 114, 114, 114}));
     EXPECT_EQ(queue.getNumWaiting(), 0) << "releasing ended the chain";
     for (auto& s : sent)
         EXPECT_EQ(s.message.getNoteNumber(), 60);
@@ -119,9 +133,9 @@ TEST_F(RepeaterTest, AStepThatIsOffIsSilentButItsNoteStillEnds)
     runUntil(4600);
     release(60);
     runUntil(6000);
-    EXPECT_EQ(ticksOf(noteOns(sent)), (std::vector<int>{1, 501, 1501, 2001, 2501, 3001, 3501, 4001, 4501}))
+    EXPECT_EQ(ticksOf(noteOns(sent)), (std::vector<int>{0, 500, 1500, 2000, 2500, 3000, 3500, 4000, 4500}))
         << "the third repetition of every 8 is silent";
-    EXPECT_EQ(noteOffs(sent).size(), 11u) << "the silent ones end as well";
+    EXPECT_EQ(noteOffs(sent).size(), 10u) << "the silent ones end as well";
 }
 
 TEST_F(RepeaterTest, AShortPressOnASilentFirstStepPlaysNothing)
@@ -150,7 +164,7 @@ TEST_F(RepeaterTest, TheStepLengthFollowsTempoNoteValueAndModifier)
                           {120, "16", "3", "0.8", 83, 84, 66},
                           {120, "8", "1.5", "0.5", 375, 375, 187},
                           {95, "8", "0", "0.99", 316, 316, 312},
-                          {240, "16", "3", "0.01", 42, 41, 0}};
+                          {240, "16", "3", "0.01", 42, 41, 1}};
     for (auto& c : cases)
     {
         sent.clear();
@@ -169,8 +183,8 @@ TEST_F(RepeaterTest, TheStepLengthFollowsTempoNoteValueAndModifier)
         EXPECT_EQ(ons[2] - ons[1], c.secondStep)
             << c.tempo << " bpm 1/" << c.division << " mod " << c.modifier;
         const auto offs = noteOffs(sent);
-        EXPECT_EQ(offs[1].tick - ons[0], c.noteLength)
-            << "a repetition's note-off; under a tick ends at once";
+        EXPECT_EQ(offs[0].tick - ons[0], c.noteLength)
+            << "a note-off; shorter than a tick, it leaves on the next";
     }
 }
 
@@ -235,8 +249,8 @@ TEST_F(RepeaterTest, ASecondKeyJoinsTheFirstKeysBeatAndSharesItsSteps)
     for (auto& s : noteOns(sent))
         ons.emplace_back(s.tick, s.message.getNoteNumber());
     EXPECT_EQ(ons, (std::vector<std::pair<int, int>>{
-                       {1, 60}, {501, 60}, {1001, 60}, {1001, 64}, {2001, 60}, {2001, 64}}))
-        << "64 waits for 60's next repetition; the fourth step is silent for both";
+                       {0, 60}, {500, 60}, {601, 64}, {1000, 60}, {1000, 64}, {2000, 60}, {2000, 64}}))
+        << "64 sounds at once, then repeats on 60's beat; the fourth step is silent for both";
 }
 
 TEST_F(RepeaterTest, StepVelocitiesComeBackWhenTheirStepsDo)
@@ -272,9 +286,17 @@ TEST_F(RepeaterTest, LoweringTheStepCountWhileRepeatingReadsMissingStepsAsOff)
     press(60);
     runUntil(2800); // repetitions on steps 0 to 5 have played; the next is step 6
     repeater->setNumSteps(4);
+    runUntil(2900);
+    press(64);
     runUntil(4100);
-    EXPECT_EQ(ticksOf(noteOns(sent)), (std::vector<int>{1, 501, 1001, 1501, 2001, 2501, 3501, 4001}))
+    std::map<int, std::vector<int>> ticksByNote;
+    for (auto& s : noteOns(sent))
+        ticksByNote[s.message.getNoteNumber()].push_back(s.tick);
+    EXPECT_EQ(ticksByNote[60], (std::vector<int>{0, 500, 1000, 1500, 2000, 2500, 3500, 4000}))
         << "step 6 no longer exists: silent; then the pattern wraps to step 4 of 4";
+    EXPECT_EQ(ticksByNote[64], (std::vector<int>{2900, 3000, 3500, 4000}))
+        << "a key pressed meanwhile sounds at once, on the step the pattern wraps to, then on the beat "
+           "(on the step before the first key's, which exists)";
 }
 
 TEST_F(RepeaterTest, TheStepperOutputAndItsControllerAreSwallowedTogether)
@@ -320,7 +342,7 @@ TEST_F(RepeaterTest, TheStepperSendsEachRepetitionsDynamicAsAController)
             EXPECT_EQ(s.message.getControllerNumber(), 20);
             controllers.emplace_back(s.tick, s.message.getControllerValue());
         }
-    EXPECT_EQ(controllers, (std::vector<std::pair<int, int>>{{0, 64}, {1, 96}, {501, 64}, {600, 0}}))
+    EXPECT_EQ(controllers, (std::vector<std::pair<int, int>>{{0, 64}, {0, 96}, {500, 64}, {600, 0}}))
         << "at the press, with each repetition the next one's velocity, and 0 at the release";
 }
 
@@ -343,7 +365,7 @@ TEST_F(RepeaterTest, WithoutAUsableTempoNothingRepeats)
     repeater->setTempoText("");
     runUntil(tick + 2000);
     EXPECT_EQ(noteOns(sent).size(), 2u) << "a tempo cleared while the key is held ends the chain";
-    EXPECT_EQ(noteOffs(sent).size(), 3u) << "the notes already sounding still end";
+    EXPECT_EQ(noteOffs(sent).size(), 2u) << "the notes already sounding still end";
     EXPECT_EQ(queue.getNumWaiting(), 0);
 }
 
@@ -456,7 +478,7 @@ TEST_F(RepeaterTest, ChoicesAreExclusiveAndEachChangeIsAnnounced)
 
     press(60);
     runUntil(1100);
-    EXPECT_EQ(ticksOf(noteOns(sent)), (std::vector<int>{1, 376, 564, 751, 939}))
+    EXPECT_EQ(ticksOf(noteOns(sent)), (std::vector<int>{0, 375, 563, 750, 938}))
         << "1/16 dotted (187.5 ticks: 188 and 187 in turn), the second step silent";
 }
 
@@ -480,6 +502,55 @@ TEST_F(RepeaterTest, LongChainsStayOnTheTempoGrid)
 
         release(60);
         runUntil(tick + 2000);
+        EXPECT_EQ(queue.getNumWaiting(), 0);
+    }
+}
+
+TEST_F(RepeaterTest, ANewKeyStartsItsRepetitionsAtOnce)
+{
+    struct Case
+    {
+        const char* name;
+        int releaseFirstAt; // -1: the first key stays held
+        int secondAt;
+        int releaseSecondAt;
+    };
+    const Case cases[] = {
+        {"after the first key was released", 100, 200, 1200},
+        {"legato, shorter than the first key's step", 650, 600, 700},
+        {"while the first key is held", -1, 601, 700},
+    };
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        create(120);
+        sent.clear();
+        const int start = tick;
+        press(60);
+        if (c.releaseFirstAt >= 0 && c.releaseFirstAt < c.secondAt)
+        {
+            runUntil(start + c.releaseFirstAt);
+            release(60);
+        }
+        runUntil(start + c.secondAt);
+        press(62);
+        if (c.releaseFirstAt > c.secondAt)
+        {
+            runUntil(start + c.releaseFirstAt);
+            release(60);
+        }
+        runUntil(start + c.releaseSecondAt);
+        release(62);
+        if (c.releaseFirstAt < 0)
+            release(60);
+        runUntil(tick + 1000);
+
+        std::vector<int> ticksOf62;
+        for (auto& s : noteOns(sent))
+            if (s.message.getNoteNumber() == 62)
+                ticksOf62.push_back(s.tick - start);
+        ASSERT_FALSE(ticksOf62.empty()) << "the new key never sounded";
+        EXPECT_LE(ticksOf62.front(), c.secondAt + 1) << "the new key waited for another key's beat";
         EXPECT_EQ(queue.getNumWaiting(), 0);
     }
 }

@@ -56,23 +56,6 @@ TEST_F(TransposerTest, ShiftsNotesModulo128AndLeavesEverythingElse)
     EXPECT_EQ(through(juce::MidiMessage::pitchWheel(1, 9000)).getPitchWheelValue(), 9000);
 }
 
-TEST_F(TransposerTest, ANoteOffGetsTheShiftItsNoteOnGot)
-{
-    EXPECT_EQ(noteOn(60), 60);
-    transposer.setTranspositionText("12");
-    EXPECT_EQ(noteOff(60), 60) << "note 60 is the one sounding";
-    EXPECT_EQ(noteOff(60), 72) << "forgotten once released: a stray note-off takes the current shift";
-
-    EXPECT_EQ(noteOn(62, 1), 74);
-    EXPECT_EQ(noteOn(62, 2), 74);
-    transposer.setTranspositionText("-1");
-    EXPECT_EQ(through(juce::MidiMessage::noteOn(2, 62, (juce::uint8)0)).getNoteNumber(), 74)
-        << "a note-on with velocity 0 is that note's note-off";
-    EXPECT_EQ(noteOn(62, 2), 61) << "and a new note-on takes the current shift";
-    EXPECT_EQ(noteOff(62, 1), 74) << "each channel remembers its own";
-    EXPECT_EQ(noteOff(62, 2), 61);
-}
-
 TEST_F(TransposerTest, ParamsKeepTheTextAndReadBackItsNumber)
 {
     const std::pair<const char*, const char*> cases[] = {
