@@ -142,10 +142,12 @@ def test_the_main_window_keys(program):
 def ask_to_quit(program):
     """Closes the main window as a window manager would; returns the question's window."""
     screen = program.screen
-    for _ in range(4):
-        # Right after start a close request is now and then lost before it reaches the program
-        # (seen only on a bare X server); a user would simply click again. A busy machine may take
-        # a few seconds to show the question.
+    x0, y0, width, height = screen.geometry(program.window)
+    for attempt in range(4):
+        # On a bare X server a close request that comes before any pointer event the window saw
+        # is lost before it reaches the program; a user's pointer has always been on the window
+        # (its close button) first. A busy machine may take a few seconds to show the question.
+        screen.move(x0 + width // 2 + attempt, y0 + height // 2)
         screen.request_close(program.window)
         try:
             return screen.find_window("^Quit Marvolanto\\?$", timeout=5.0)
@@ -164,7 +166,8 @@ def test_the_quit_question(program):
     screen.key(dialog, "Return")
     out, _ = program.process.communicate(timeout=30)
     assert program.process.returncode == 0
-    assert "Shutting down 1\nShutting down 2\nShutting down 3\n" in out
+    shutting = [line for line in out.splitlines() if line.startswith("Shutting down")]
+    assert shutting == ["Shutting down 1", "Shutting down 2", "Shutting down 3"]
     assert busclient.port_count() == 33, "the ports stay on the bus"
 
 
