@@ -143,6 +143,36 @@ TEST_F(TrackingTest, TwoKeyboardsOnOneKeyInThePolyRangeEndItTogether)
     EXPECT_TRUE(ports.hanging().empty()) << testing::PrintToString(ports.hanging());
 }
 
+TEST_F(TrackingTest, AKeyHeldThroughAResetSoundsWhenStruckAgain)
+{
+    // The reset ends the key, so its release ends nothing: the key struck again, on the same
+    // keyboard or another one, is a new note.
+    for (juce::uint64 again : {1, 2})
+    {
+        SCOPED_TRACE("struck again on keyboard " + std::to_string(again));
+        Keys engine;
+        for (int v = 0; v < 3; ++v)
+            engine.route(v, {v});
+        engine.setVoices(3);
+        engine.matrix.setPolyRange(36, 84);
+
+        engine.press(1, 60);
+        engine.run(150);
+        ASSERT_TRUE(engine.soundsAnywhere(1, 60));
+        engine.processor->resetEngine();
+        engine.release(1, 60);
+        engine.settle();
+        ASSERT_FALSE(engine.soundsAnywhere(1, 60));
+
+        engine.press(again, 60);
+        engine.run(150);
+        EXPECT_TRUE(engine.soundsAnywhere(1, 60));
+        engine.release(again, 60);
+        engine.settle();
+        EXPECT_TRUE(engine.ports.hanging().empty()) << testing::PrintToString(engine.ports.hanging());
+    }
+}
+
 // Inputs 1 to n hold 60, each on channel 1 + input % 16: every channel's 60 is held by several.
 struct ManyInputs : TrackingTest
 {
