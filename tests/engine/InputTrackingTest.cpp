@@ -173,6 +173,30 @@ TEST_F(TrackingTest, AKeyHeldThroughAResetSoundsWhenStruckAgain)
     }
 }
 
+TEST_F(TrackingTest, AKeyHeldWhileTheVoiceCountChangesEndsNoOtherKeyboardsKey)
+{
+    // The change of allocator ends keyboard A's note: A's release then ends nothing, not the
+    // same key B struck since.
+    for (int v = 0; v < 3; ++v)
+        route(v, {v});
+    setVoices(3);
+    matrix.setPolyRange(36, 84);
+
+    press(1, 60);
+    run(150);
+    ASSERT_TRUE(soundsAnywhere(1, 60));
+    setVoices(2);
+    press(2, 60);
+    run(150);
+    ASSERT_TRUE(soundsAnywhere(1, 60));
+    release(1, 60);
+    run(300);
+    EXPECT_TRUE(soundsAnywhere(1, 60)) << "keyboard B still holds it";
+    release(2, 60);
+    settle();
+    EXPECT_TRUE(ports.hanging().empty()) << testing::PrintToString(ports.hanging());
+}
+
 // Inputs 1 to n hold 60, each on channel 1 + input % 16: every channel's 60 is held by several.
 struct ManyInputs : TrackingTest
 {
