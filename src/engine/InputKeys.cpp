@@ -113,6 +113,14 @@ void InputKeys::forgetPassedOn()
     }
 }
 
+void InputKeys::forgetPassedToAllocator()
+{
+    for (auto& place : inputs)
+        for (size_t w = 0; w < place.passedOn.size(); ++w)
+            place.passedOn[w].fetch_and(place.toAllPorts[w].load(std::memory_order_relaxed),
+                                        std::memory_order_relaxed);
+}
+
 bool InputKeys::askRelease(uint64_t input)
 {
     const uint64_t key = input + 1;

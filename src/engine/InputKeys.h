@@ -70,6 +70,9 @@ public:
 
     /** The engine was reset: what the keys and pedals held sounded has been ended. */
     void forgetPassedOn();
+    /** The allocators were reset (a new allocator taken): what the keys held sounded through
+        them has been ended; what they sent to all ports in bypass still sounds. */
+    void forgetPassedToAllocator();
 
     /** The input closed and delivers no more: its keys and pedals are to be released. False when
         it holds no place. */

@@ -578,6 +578,8 @@ void MidiProcessor::takeOverFromMessageThread()
             allocatorMode.store(mode);
             monoSplitter.reset();
             polySplitter.reset();
+            // Their notes are ended: a key's release must not end the same key struck since.
+            inputKeys.forgetPassedToAllocator();
         }
 
         const int asked = resetsAsked.load(std::memory_order_acquire);

@@ -38,6 +38,9 @@ void PolySplitter::reset()
             [this](int note, const RowList& rows)
             { sender.send(juce::MidiMessage::noteOff(1, note, releaseVelocity), followers, rows); });
         sender.forgetNotes();
+        // The PolyObject forgets every key it holds, and so do the counts of who holds them: a
+        // key struck after the reset is heard as new, however many held it before.
+        polyHolds.fill(0);
     }
     poly.reset();
 }

@@ -143,6 +143,60 @@ TEST_F(TrackingTest, TwoKeyboardsOnOneKeyInThePolyRangeEndItTogether)
     EXPECT_TRUE(ports.hanging().empty()) << testing::PrintToString(ports.hanging());
 }
 
+TEST_F(TrackingTest, AKeyHeldThroughAResetSoundsWhenStruckAgain)
+{
+    // The reset ends the key, so its release ends nothing: the key struck again, on the same
+    // keyboard or another one, is a new note.
+    for (juce::uint64 again : {1, 2})
+    {
+        SCOPED_TRACE("struck again on keyboard " + std::to_string(again));
+        Keys engine;
+        for (int v = 0; v < 3; ++v)
+            engine.route(v, {v});
+        engine.setVoices(3);
+        engine.matrix.setPolyRange(36, 84);
+
+        engine.press(1, 60);
+        engine.run(150);
+        ASSERT_TRUE(engine.soundsAnywhere(1, 60));
+        engine.processor->resetEngine();
+        engine.release(1, 60);
+        engine.settle();
+        ASSERT_FALSE(engine.soundsAnywhere(1, 60));
+
+        engine.press(again, 60);
+        engine.run(150);
+        EXPECT_TRUE(engine.soundsAnywhere(1, 60));
+        engine.release(again, 60);
+        engine.settle();
+        EXPECT_TRUE(engine.ports.hanging().empty()) << testing::PrintToString(engine.ports.hanging());
+    }
+}
+
+TEST_F(TrackingTest, AKeyHeldWhileTheVoiceCountChangesEndsNoOtherKeyboardsKey)
+{
+    // The change of allocator ends keyboard A's note: A's release then ends nothing, not the
+    // same key B struck since.
+    for (int v = 0; v < 3; ++v)
+        route(v, {v});
+    setVoices(3);
+    matrix.setPolyRange(36, 84);
+
+    press(1, 60);
+    run(150);
+    ASSERT_TRUE(soundsAnywhere(1, 60));
+    setVoices(2);
+    press(2, 60);
+    run(150);
+    ASSERT_TRUE(soundsAnywhere(1, 60));
+    release(1, 60);
+    run(300);
+    EXPECT_TRUE(soundsAnywhere(1, 60)) << "keyboard B still holds it";
+    release(2, 60);
+    settle();
+    EXPECT_TRUE(ports.hanging().empty()) << testing::PrintToString(ports.hanging());
+}
+
 // Inputs 1 to n hold 60, each on channel 1 + input % 16: every channel's 60 is held by several.
 struct ManyInputs : TrackingTest
 {

@@ -107,6 +107,22 @@ public:
                 install(row, slot, nullptr);
     }
 
+    /** The note a key sounds as on the row: each Transposer shifts it on, and a Repeater plays
+        what reaches it at once, straight to the row's port. */
+    int soundedNote(int row, int key) const
+    {
+        if (row < 0 || row >= numRows)
+            return key;
+        for (auto& p : plugins[(size_t)row])
+        {
+            if (auto* t = dynamic_cast<const TransposerProcessor*>(p.get()))
+                key = (key + t->getTransposition()) & 0x7f;
+            else if (p != nullptr && p->typeName == PluginProcessor::repeaterType)
+                break;
+        }
+        return key;
+    }
+
     bool hasRepeater() const
     {
         for (auto& row : plugins)
@@ -256,9 +272,6 @@ public:
         e.setVoices(anyVoiceCount());
 
         // Now and then more inputs than any fixed small table would keep apart.
-        // Half the performances have inputs come and go and quick-loads asked for; the others
-        // have very short key presses, whose every-key-sounds check needs hands that stay.
-        handsComeAndGo = chance(0.5);
         inputs.resize((size_t)(chance(0.1) ? pick(17, 24) : pick(1, 3)));
         watchQuickLoads();
         for (size_t i = 0; i < inputs.size(); ++i)
@@ -279,9 +292,9 @@ public:
         for (int i = 0; i < count && failure.empty(); ++i)
         {
             ++events;
-            if (!handsComeAndGo && chance(shortPressChance))
+            if (chance(shortPressChance))
                 playShortPress();
-            else if (handsComeAndGo && chance(0.1))
+            else if (chance(0.1))
                 playHandsEvent();
             else
                 playOneEvent();
@@ -620,7 +633,12 @@ private:
 
     void sendPacket(const Input& input, PacketStream& stream, const juce::uint8* bytes, int size)
     {
-        stream.reader.read(bytes, size, [&](const juce::MidiMessage& m) { e.play(m, input.number); });
+        stream.reader.read(bytes, size,
+                           [&](const juce::MidiMessage& m)
+                           {
+                               hear(heardOf(input), m);
+                               e.play(m, input.number);
+                           });
     }
 
     /** The message's bytes join what the input has not sent yet (leaving out a status that
@@ -674,34 +692,39 @@ private:
                std::all_of(slots.begin(), slots.end(), [](int n) { return n == -1; });
     }
 
-    /** Ports of rows with a port. */
-    std::set<int> portsOf(const RowList& rows)
+    using Sound = std::pair<int, int>; // (port, note)
+
+    /** What the rows with a port sound for the key. Their plug-ins may transpose it, so the
+        note is the one the row's chain makes of it. */
+    std::set<Sound> soundsOf(const RowList& rows, int note)
     {
-        std::set<int> result;
+        std::set<Sound> result;
         for (int row : rows)
             if (e.matrix.getPort(row) > 0)
-                result.insert(e.matrix.getPort(row) - 1);
+                result.insert(
+                    {e.matrix.getPort(row) - 1, plugins != nullptr ? plugins->soundedNote(row, note) : note});
         return result;
     }
 
     /** Where a key pressed from rest must sound: each set is one way it may go (the poly
         allocator chooses the voice), and every port of the chosen set must hear its note-on. */
-    std::vector<std::set<int>> destinationsOf(int note)
+    std::vector<std::set<Sound>> destinationsOf(int note)
     {
         if (bypass)
         {
-            std::set<int> all;
+            // Bypass passes the key by the plug-ins to every port.
+            std::set<Sound> all;
             for (int port = 0; port < MidiProcessor::numPorts; ++port)
-                all.insert(port);
+                all.insert({port, note});
             return {all};
         }
         const int n = e.matrix.getNumVoices();
         const int column = e.matrix.getSplitColumnForNote(note, n == 1);
         if (column != RoutingModel::noSplit)
-            return {portsOf(e.matrix.getActiveRows(column))};
-        std::vector<std::set<int>> ways;
+            return {soundsOf(e.matrix.getActiveRows(column), note)};
+        std::vector<std::set<Sound>> ways;
         for (int v = 0; v < std::max(1, n); ++v)
-            ways.push_back(portsOf(e.matrix.getOutputsForVoice(v).rowList()));
+            ways.push_back(soundsOf(e.matrix.getOutputsForVoice(v).rowList(), note));
         if (n == 0)
             ways = {{}};
         return ways;
@@ -729,7 +752,7 @@ private:
             step(settleTicks);
             checked = atRest();
         }
-        const auto destinations = checked ? destinationsOf(note) : std::vector<std::set<int>>{};
+        const auto destinations = checked ? destinationsOf(note) : std::vector<std::set<Sound>>{};
 
         const bool wasHeld = input.held.count(note) > 0;
         press(input, note);
@@ -750,13 +773,13 @@ private:
         flushPackets();
         step(settleTicks);
         heard.insert(heard.end(), lastWrites.begin(), lastWrites.end());
-        std::set<int> struck;
+        std::set<Sound> struck;
         for (auto& w : heard)
-            if (w.isNoteOn() && w.data1() == note)
-                struck.insert(w.port);
+            if (w.isNoteOn())
+                struck.insert({w.port, w.data1()});
         const bool sounded =
             std::any_of(destinations.begin(), destinations.end(),
-                        [&](const std::set<int>& way)
+                        [&](const std::set<Sound>& way)
                         { return std::includes(struck.begin(), struck.end(), way.begin(), way.end()); });
         if (!sounded)
             fail("a short press of note " + std::to_string(note) +
@@ -767,13 +790,49 @@ private:
 
     // ---- Inputs coming and going, stray releases, pedals on several channels, quick-loads ----
 
-    bool handsAreFree() const
+    /** The keys and pedals of one input as the engine has heard them so far. The hands move
+        before their bytes arrive: a message cut short in its packet waits for the rest of it, so
+        what the engine may know of the hands is what the reader has handed on, not what they do. */
+    struct HeardHands
     {
-        for (auto& input : inputs)
-            if (!input.held.empty() || input.pedal || !input.otherPedals.empty())
+        std::set<std::pair<int, int>> keys; // (channel, note)
+        std::set<int> pedals;               // channels
+    };
+
+    HeardHands& heardOf(const Input& input) { return heardHands[input.number]; }
+
+    static void hear(HeardHands& hands, const juce::MidiMessage& m)
+    {
+        if (m.isNoteOn(false))
+            hands.keys.insert({m.getChannel(), m.getNoteNumber()});
+        else if (m.isNoteOff(true))
+            hands.keys.erase({m.getChannel(), m.getNoteNumber()});
+        else if (m.isController() && m.getControllerNumber() == 64)
+        {
+            if (m.getControllerValue() > 0)
+                hands.pedals.insert(m.getChannel());
+            else
+                hands.pedals.erase(m.getChannel());
+        }
+    }
+
+    int heardKeyCount() const
+    {
+        size_t count = 0;
+        for (auto& [number, hands] : heardHands)
+            count += hands.keys.size();
+        return (int)count;
+    }
+
+    bool heardHandsAreFree() const
+    {
+        for (auto& [number, hands] : heardHands)
+            if (!hands.keys.empty() || !hands.pedals.empty())
                 return false;
         return true;
     }
+
+    std::map<juce::uint64, HeardHands> heardHands;
 
     /** As the quick-load slots do: a waiting slot is loaded by the engine once it finds the
         hands free, and loading resets the engine. */
@@ -798,6 +857,8 @@ private:
             // Unplugged, its port removed or its program gone, and back as a new opening.
             note("input " + std::to_string(input.number) + " goes away");
             e.processor->releaseInput(input.number);
+            // What it had not sent yet is lost with it.
+            heardHands.erase(input.number);
             input.number = nextInputNumber++;
             input.held.clear();
             input.passedThrough.clear();
@@ -832,11 +893,11 @@ private:
         }
     }
 
-    /** What the quick-load slots see, which must be what the hands do. */
+    /** What the quick-load slots see, which must be what the engine has heard the hands do. */
     bool liveHandsAreFree()
     {
         const bool free = e.liveInput.heldNotes.load() <= 0 && e.liveInput.sustainValue.load() == 0;
-        if (free != handsAreFree())
+        if (free != heardHandsAreFree())
             fail(std::string("the live input says the hands are ") + (free ? "free" : "busy") +
                  " when they are not");
         return free;
@@ -844,8 +905,6 @@ private:
 
     void askForQuickLoad()
     {
-        // The request comes once the bytes played so far have reached the engine.
-        flushPackets();
         const bool free = liveHandsAreFree();
         note(free ? "quick-load at once" : "quick-load waits");
         if (free)
@@ -860,23 +919,15 @@ private:
     void checkQuickLoad()
     {
         e.processor->handlePendingRequests();
-        // A message cut short in its packet has not reached the engine yet: the counts are
-        // compared once every input's bytes are through.
-        for (auto& input : inputs)
-            if (!streamOf(input).unsent.empty())
-                return;
-        if (quickLoadWaiting && handsAreFree())
+        if (quickLoadWaiting && heardHandsAreFree())
             fail("a quick-load still waits with every key and pedal up");
-        int held = 0;
-        for (auto& input : inputs)
-            held += (int)input.held.size();
+        const int held = heardKeyCount();
         if (e.processor->getHeldInputNotes() != held)
             fail("the engine counts " + std::to_string(e.processor->getHeldInputNotes()) +
                  " keys held, not " + std::to_string(held));
     }
 
     bool quickLoadWaiting = false;
-    bool handsComeAndGo = false;
     juce::uint64 nextInputNumber = 1000;
 
     // ---- end of inputs coming and going ----
