@@ -108,8 +108,12 @@ public:
         keys and pedals it held are released through the engine as if the player let go.
         Message thread: handed over to the engine's threads. */
     void releaseInput(juce::uint64 input);
-    /** Whether the engine's threads have yet to do something handed over to them. */
-    bool isHandOverPending() const { return isAnythingAsked(); }
+    /** Whether the engine's threads have yet to do, or are doing, something handed over to them. */
+    bool isHandOverPending() const
+    {
+        // A request is marked done when it is taken, before its work is: that is pending too.
+        return isAnythingAsked() || takingOver.load(std::memory_order_acquire);
+    }
     /** Silences every port once everything queued for the ports before it has been written:
         each note still sounding gets its note-off on its channel, the pedal comes up on every
         channel it is down on, then controller 123. A port whose outbox cannot take all of that
