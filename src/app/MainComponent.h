@@ -54,6 +54,8 @@ public:
 
 private:
     void timerCallback() override;
+    // The key listener's keyPressed, not the component's own: both stay.
+    using juce::Component::keyPressed;
     bool keyPressed(const juce::KeyPress& key, juce::Component* origin) override;
     bool presetShortcut(const juce::KeyPress& key);
     void globalFocusChanged(juce::Component* focused) override;
