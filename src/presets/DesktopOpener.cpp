@@ -1,5 +1,6 @@
 #include "presets/DesktopOpener.h"
 
+#include "engine/ExternalText.h"
 #include "presets/SafeFileWriter.h"
 
 #include <juce_events/juce_events.h>
@@ -24,7 +25,7 @@ juce::Result startOpener(std::string item, std::function<void()> onOpenerFailed)
     if (error != 0)
         return juce::Result::fail(error == ENOENT
                                       ? juce::String("the desktop's opener (") + opener + ") is not installed"
-                                      : juce::String::fromUTF8(std::strerror(error)));
+                                      : ExternalText::decodeForDisplay(std::strerror(error)));
 
     // The opener hands the item to an application and ends; someone must collect it, and its
     // verdict reaches the caller on the message thread.

@@ -1,5 +1,7 @@
 #include "presets/RegularFile.h"
 
+#include "engine/ExternalText.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -10,7 +12,7 @@ namespace
 {
 juce::Result systemFailure(int error)
 {
-    return juce::Result::fail(juce::String::fromUTF8(std::strerror(error)));
+    return juce::Result::fail(ExternalText::decodeForDisplay(std::strerror(error)));
 }
 
 juce::String sizeText(juce::int64 bytes)

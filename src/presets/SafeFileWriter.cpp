@@ -1,5 +1,7 @@
 #include "presets/SafeFileWriter.h"
 
+#include "engine/ExternalText.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -21,7 +23,7 @@ juce::Result failure(const juce::File& target, const juce::String& reason)
 
 juce::Result failure(const juce::File& target, int error)
 {
-    return failure(target, juce::String::fromUTF8(std::strerror(error)));
+    return failure(target, ExternalText::decodeForDisplay(std::strerror(error)));
 }
 
 bool writeAll(int fd, const char* data, size_t size)
@@ -102,8 +104,8 @@ juce::Result createPrivateFolder(const juce::File& folder)
         if (const auto made = createPrivateFolder(parent); made.failed())
             return made;
     if (::mkdir(folder.getFullPathName().toRawUTF8(), privateFolderMode) != 0 && errno != EEXIST)
-        return juce::Result::fail("the folder \"" + folder.getFullPathName() +
-                                  "\" cannot be made: " + juce::String::fromUTF8(std::strerror(errno)));
+        return juce::Result::fail("the folder \"" + folder.getFullPathName() + "\" cannot be made: " +
+                                  ExternalText::decodeForDisplay(std::strerror(errno)));
     if (!folder.isDirectory())
         return juce::Result::fail("the folder \"" + folder.getFullPathName() +
                                   "\" cannot be made: a file of that name is in the way");

@@ -1,4 +1,4 @@
-#include "EngineFixture.h"
+#include "PortStage.h"
 
 #include <functional>
 
@@ -7,22 +7,8 @@
 
 namespace
 {
-/** An engine whose port output is folded into a PortState as time is stepped. */
-struct Stage : EngineFixture
+struct Stage : PortStage
 {
-    PortState ports;
-    std::vector<PortWrite> all;
-
-    /** Steps time and folds what reached the ports into `ports`; returns it too. */
-    std::vector<PortWrite> run(int ticks)
-    {
-        tick(ticks);
-        auto w = takeWrites();
-        ports.apply(w);
-        all.insert(all.end(), w.begin(), w.end());
-        return w;
-    }
-
     /** Lets every countdown and queued message run out. */
     void settle()
     {

@@ -1,4 +1,4 @@
-#include "EngineFixture.h"
+#include "PortStage.h"
 #include "engine/OnLoadProcessor.h"
 #include "engine/RepeaterProcessor.h"
 #include "engine/TransposerProcessor.h"
@@ -12,11 +12,9 @@ namespace
 {
 /** An engine whose row 0 plays voice 1 on port 1, with plug-ins installed as the arrangement
     installs them. */
-struct ChainEditStage : testing::Test, EngineFixture
+struct ChainEditStage : testing::Test, PortStage
 {
     std::array<std::unique_ptr<PluginProcessor>, PluginChains::numSlots> slots;
-    PortState ports;
-    std::vector<PortWrite> all;
 
     ChainEditStage() { route(0, {0}); }
     ~ChainEditStage() override
@@ -45,15 +43,6 @@ struct ChainEditStage : testing::Test, EngineFixture
         auto* t = static_cast<TransposerProcessor*>(add(slot, PluginProcessor::transposerType));
         t->setTranspositionText(juce::String(shift));
         return t;
-    }
-
-    std::vector<PortWrite> run(int ticks)
-    {
-        tick(ticks);
-        auto w = takeWrites();
-        ports.apply(w);
-        all.insert(all.end(), w.begin(), w.end());
-        return w;
     }
 
     /** Note messages written to port 1, as "90 3C" or "80 48". */
